@@ -1,0 +1,266 @@
+#pragma once
+// The controls a window is laid out from. Images and labels are painted on
+// their parent's surface and take no press of their own; the others are
+// windows of their own, each later sibling above the earlier ones.
+#include <functional>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/property.h"
+#include "platform/system.h"
+#include "platform/winapi.h"
+
+class TWinControl;
+class TForm;
+struct NativeWidget;   // the platform's window behind a windowed control
+struct NativePainter;  // the platform's painter, handed to painted controls
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Runs an event handler; an exception that leaves it is shown by the
+// application's default error display and the program carries on.
+void FireEvent(const TNotifyEvent& handler, TObject* sender);
+
+class TControl : public TObject {
+ public:
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  int GetLeft() const { return left_; }
+  int GetTop() const { return top_; }
+  virtual int GetWidth() const { return width_; }
+  virtual int GetHeight() const { return height_; }
+  bool GetEnabled() const { return enabled_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  void SetEnabled(bool enabled);
+  virtual void SetBounds(int left, int top, int width, int height);
+
+  // Relative to the parent's client area (the screen, for a form).
+  Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left{this};
+  Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top{this};
+  Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width{this};
+  Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
+  Property<TControl, bool, &TControl::GetEnabled, &TControl::SetEnabled> Enabled{this};
+
+  const String Name;
+  TWinControl* Parent() const { return parent_; }
+  TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+
+ protected:
+  TControl(TWinControl* parent, String name, int left, int top, int width, int height);
+  virtual void BoundsChanged(const TRect& old) = 0;
+  virtual void EnabledChanged() {}
+
+  int left_, top_, width_, height_;
+  bool enabled_ = true;
+  TWinControl* parent_;
+};
+
+class TGraphicControl : public TControl {
+ public:
+  virtual void Paint(NativePainter* painter) const = 0;
+
+ protected:
+  using TControl::TControl;
+  void BoundsChanged(const TRect& old) override;
+  void Invalidate() const;
+};
+
+class TWinControl : public TControl {
+ public:
+  ~TWinControl() override;
+
+  int GetControlCount() const { return static_cast<int>(controls_.size()); }
+  // Every direct child, windowed or not, in creation order.
+  ReadOnlyProperty<TWinControl, int, &TWinControl::GetControlCount> ControlCount{this};
+  struct ControlList {
+    const TWinControl* owner;
+    TControl* operator[](int i) const { return owner->controls_.at(static_cast<std::size_t>(i)); }
+  };
+  const ControlList Controls{this};
+
+  bool Focused() const;
+  NativeWidget* Native() const { return widget_; }
+  // Called once when the form is first shown and its child windows come to life.
+  virtual void CreateWnd();
+
+ protected:
+  TWinControl(TWinControl* parent, String name, int left, int top, int width, int height);
+  // The derived control hands over its window once it has made it.
+  void AttachNative(NativeWidget* widget);
+  void BoundsChanged(const TRect& old) override;
+  void EnabledChanged() override;
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> controls_;
+  NativeWidget* widget_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+
+class TImage : public TGraphicControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TBitmap Picture;  // drawn at natural size from the top-left, cut to the control
+  };
+  explicit TImage(const Props& p);
+  TBitmap Picture;
+  void Paint(NativePainter* painter) const override;
+};
+
+class TLabel : public TGraphicControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TColor Color = clBtnFace;
+    bool Transparent = false;
+    TFont Font;
+    bool AutoSize = true;
+    int MinWidth = 0;  // Constraints.MinWidth
+    String Caption;
+  };
+  explicit TLabel(const Props& p);
+
+  String GetCaption() const { return caption_; }
+  void SetCaption(String text);
+  Property<TLabel, String, &TLabel::GetCaption, &TLabel::SetCaption> Caption{this};
+  void Paint(NativePainter* painter) const override;
+
+ private:
+  void FitToText();
+  String caption_;
+  TColor color_;
+  bool transparent_, autosize_;
+  int min_width_;
+  TFont font_;
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+class TPanel : public TWinControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TColor Color = clBtnFace;
+    TBevelCut BevelOuter = bvRaised;  // 1 pixel wide
+    TNotifyEvent OnClick;
+  };
+  explicit TPanel(const Props& p);
+
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor c);
+  Property<TPanel, TColor, &TPanel::GetColor, &TPanel::SetColor> Color{this};
+  TBevelCut BevelOuter() const { return bevel_; }
+  TNotifyEvent OnClick;
+
+ private:
+  TColor color_;
+  TBevelCut bevel_;
+};
+
+// A push button that shows one of the two images of its glyph and no text:
+// the first while enabled, the second while disabled. It takes the focus only
+// from the mouse.
+class TBitBtn : public TWinControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TBitmap Glyph;  // NumGlyphs images side by side
+    int NumGlyphs = 2;
+    TNotifyEvent OnClick;
+  };
+  explicit TBitBtn(const Props& p);
+
+  const TBitmap& Glyph() const { return glyph_; }
+  int NumGlyphs() const { return num_glyphs_; }
+  TNotifyEvent OnClick;
+
+  // Where image pixel (x, y) lands on a button of this size, before pressing.
+  static TPoint GlyphOffset(int width, int height);
+
+ private:
+  TBitmap glyph_;
+  int num_glyphs_;
+};
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+class TScrollBar : public TWinControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TScrollBarKind Kind = sbHorizontal;
+    int Min = 0, Max = 100, Position = 0;
+    int PageSize = 0, SmallChange = 1, LargeChange = 1;
+    TNotifyEvent OnChange;  // connected after Min, Max and Position are loaded
+  };
+  explicit TScrollBar(const Props& p);
+
+  int GetPosition() const;
+  void SetPosition(int v);
+  Property<TScrollBar, int, &TScrollBar::GetPosition, &TScrollBar::SetPosition> Position{this};
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  TScrollBarKind Kind() const { return kind_; }
+  TNotifyEvent OnChange;
+
+  // A scroll bar window comes to life at the desktop's standard thickness,
+  // keeping its far edge (right for vertical, bottom for horizontal).
+  void CreateWnd() override;
+  static int StandardThickness();
+
+ private:
+  TScrollBarKind kind_;
+  int min_, max_;
+};
+
+enum TComboBoxStyle { csDropDown };
+
+// An editable drop-down. Its change event fires once for each change of the
+// list selection (after the edit text has been set to the item) and once
+// after each edit the user makes. Typed text never enters the list.
+class TComboBox : public TWinControl {
+ public:
+  struct Props {
+    const char* Name = "";
+    TWinControl* Parent = nullptr;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    TComboBoxStyle Style = csDropDown;
+    TColor Color = clWindow;
+    TFont Font;
+    std::vector<String> Items;
+    String Text;
+    int ItemHeight = 14;
+    int DropDownCount = 8;
+    bool Sorted = false;
+    TNotifyEvent OnChange;
+  };
+  explicit TComboBox(const Props& p);
+
+  String GetText() const;
+  void SetText(String text);
+  Property<TComboBox, String, &TComboBox::GetText, &TComboBox::SetText> Text{this};
+  int ItemIndex() const;
+  std::vector<String> Items() const;
+  TNotifyEvent OnChange;
+
+  // What the user does, for callers without a mouse or keyboard (tests).
+  void SelectItem(int index);
+  void EditText(String text);
+};

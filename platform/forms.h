@@ -1,0 +1,132 @@
+#pragma once
+// The form (a top-level window) and the application object.
+#include <new>
+
+#include "platform/controls.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+enum TPosition { poDesigned, poDesktopCenter };
+enum TFormStyle { fsNormal, fsStayOnTop };
+
+class TForm : public TWinControl {
+ public:
+  struct Props {
+    String Caption = "Form1";
+    int Left = 0, Top = 0;
+    int ClientWidth = 0, ClientHeight = 0;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition Position = poDesigned;
+    TColor Color = clBtnFace;
+    TFont Font;
+    TBitmap Icon;
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnActivate;  // the first activation only
+  };
+  explicit TForm(const Props& p);
+  ~TForm() override;
+
+  int GetClientWidth() const { return width_ - 2 * frame_side_; }
+  int GetClientHeight() const { return height_ - frame_top_ - frame_side_; }
+  ReadOnlyProperty<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
+  ReadOnlyProperty<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
+
+  TFormStyle GetFormStyle() const { return style_; }
+  void SetFormStyle(TFormStyle style);
+  Property<TForm, TFormStyle, &TForm::GetFormStyle, &TForm::SetFormStyle> FormStyle{this};
+
+  HWND GetHandle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
+  ReadOnlyProperty<TForm, HWND, &TForm::GetHandle> Handle{this};
+  static TForm* FromHandle(HWND handle) { return reinterpret_cast<TForm*>(handle); }
+
+  const String Caption;
+  const TFormBorderStyle BorderStyle;
+  const unsigned BorderIcons;
+  TPosition Position() const { return position_; }
+  TColor Color() const { return color_; }
+  const TFont& Font() const { return font_; }
+  const TBitmap& Icon() const { return icon_; }
+  bool Active() const;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Close();
+  // Places the window by its Position, shows it and activates it.
+  void Show();
+
+  // The window's one message handler: the hit test for a point of the form's
+  // own surface. The default processing answers HTCLIENT.
+  virtual void WMNCHitTest(TWMNCHitTest& Message) { DefaultHandler(Message); }
+  void DefaultHandler(TWMNCHitTest& Message);
+
+  // Runs the creation handler, through the default error display.
+  void DoCreate();
+  void DoActivate();
+  // For the form's own window: the user moved it.
+  void WindowMoved(int left, int top);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnActivate;
+
+ protected:
+  // Binds a handler of the derived form: .OnClick = Handler(&TForm1::BitBtn1Click)
+  template <class F>
+  TNotifyEvent Handler(void (F::*method)(TObject*)) {
+    F* self = static_cast<F*>(this);
+    return [self, method](TObject* sender) { (self->*method)(sender); };
+  }
+
+ private:
+  TPosition position_;
+  TFormStyle style_ = fsNormal;
+  TColor color_;
+  TFont font_;
+  TBitmap icon_;
+  int frame_side_ = 0, frame_top_ = 0;
+  bool activated_once_ = false;
+  bool shown_once_ = false;
+};
+
+class TApplication : public TObject {
+ public:
+  void Initialize();
+  // The global is set first, then the form is built from its layout, then its
+  // creation handler runs. The first form is the main window.
+  template <class T>
+  void CreateForm(T*& reference) {
+    Initialize();
+    void* memory = ::operator new(sizeof(T));
+    reference = static_cast<T*>(memory);
+    T* form = new (memory) T();
+    AddForm(form);
+    form->DoCreate();
+  }
+  // Shows the main window and handles messages until Terminate. Returns the
+  // process exit status.
+  int Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // The default display of an exception that left a handler: a modal box
+  // with the stop icon and OK, titled with the title, the message as plain
+  // text with a full stop added.
+  void ShowException(const Exception& e);
+
+  String Title;  // the program file's name, as the title rule gives it
+  TForm* MainForm = nullptr;
+
+ private:
+  void AddForm(TForm* form);
+  bool initialized_ = false;
+  bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// The program file's name without folder and extension, every letter after
+// the first in lower case.
+String TitleFromFileName(const String& path);
+
+// What the error box shows for a message: the message with a full stop, each
+// control character as its visible picture, cut to a length a box can hold.
+String ErrorBoxText(const String& message);

@@ -1,0 +1,157 @@
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/qt/native.h"
+
+TApplication* Application = [] {
+  static TApplication application;
+  return &application;
+}();
+
+namespace {
+
+String ProgramFile() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "Project1";
+  return String(path, static_cast<std::size_t>(n));
+}
+
+// One layout pixel is one screen pixel on every screen, and the windows live
+// on X11 (in a Wayland session through XWayland): shapes, placement and
+// pointer warps need it.
+void PrepareEnvironment() {
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
+  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+  unsetenv("QT_FONT_DPI");
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr || *platform == '\0') {
+    const char* display = getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      std::fprintf(stderr, "%s needs an X display (an X11 session, or XWayland in a Wayland session), "
+                           "and DISPLAY is not set.\n", Application->Title.c_str());
+      std::exit(1);
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+}
+
+QApplication* qt_app = nullptr;
+
+}  // namespace
+
+String TitleFromFileName(const String& path) {
+  String name = path.substr(path.find_last_of('/') == String::npos ? 0 : path.find_last_of('/') + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != String::npos && dot > 0) name.erase(dot);
+  for (std::size_t i = 1; i < name.size(); ++i)
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  return name;
+}
+
+String ErrorBoxText(const String& message) {
+  String text;
+  text.reserve(message.size() + 1);
+  for (unsigned char c : message) {
+    // Control characters are shown as their pictures (U+2400 to U+241F, U+2421), never obeyed.
+    if (c < 0x20 || c == 0x7F) {
+      const unsigned code = c == 0x7F ? 0x2421 : 0x2400 + c;
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text + ".";
+}
+
+void FireEvent(const TNotifyEvent& handler, TObject* sender) {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (const Exception& e) {
+    Application->ShowException(e);
+  } catch (const std::bad_alloc&) {
+    Application->ShowException(Exception("Out of memory"));
+  } catch (const std::exception& e) {
+    Application->ShowException(Exception(e.what()));
+  }
+}
+
+void TApplication::Initialize() {
+  if (initialized_) return;
+  initialized_ = true;
+  static String program = ProgramFile();
+  Title = TitleFromFileName(program);
+  PrepareEnvironment();
+  static int argc = 1;
+  static char* argv[] = {program.data(), nullptr};
+  qt_app = new QApplication(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
+}
+
+void TApplication::AddForm(TForm* form) {
+  if (MainForm != nullptr) return;
+  MainForm = form;
+  if (!form->Icon().Empty()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(form->Icon()).copy())));
+}
+
+int TApplication::Run() {
+  if (MainForm == nullptr || terminated_) return 0;
+  MainForm->Show();
+  const int status = QApplication::exec();
+  delete MainForm;
+  MainForm = nullptr;
+  return status;
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QApplication::quit();
+}
+
+void TApplication::ShowException(const Exception& e) {
+  QWidget* parent = MainForm != nullptr ? Q(MainForm->Native()) : nullptr;
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title),
+                  QString::fromStdString(ErrorBoxText(e.Message)), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);  // whatever the message holds, it is never markup
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+// --- desktop size and cursor -------------------------------------------------
+
+int GetSystemMetrics(int index) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  const QSize desktop = screen->virtualSize();
+  switch (index) {
+    case SM_CXVIRTUALSCREEN: return desktop.width();
+    case SM_CYVIRTUALSCREEN: return desktop.height();
+    default: return 0;
+  }
+}
+
+bool SetCursorPos(int x, int y) {
+  QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
+  return true;
+}
+
+bool GetCursorPos(TPoint& point) {
+  const QPoint at = QCursor::pos();
+  point = {at.x(), at.y()};
+  return true;
+}

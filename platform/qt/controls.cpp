@@ -1,0 +1,376 @@
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
+
+#include "platform/qt/native.h"
+#include "platform/toolbutton.h"
+
+// --- the control tree --------------------------------------------------------
+
+TControl::TControl(TWinControl* parent, String name, int left, int top, int width, int height)
+    : Name(std::move(name)), left_(left), top_(top), width_(width), height_(height), parent_(parent) {
+  if (parent_ != nullptr) parent_->controls_.push_back(this);
+}
+
+TControl::~TControl() {
+  if (parent_ == nullptr) return;
+  auto& siblings = parent_->controls_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  const TRect old = BoundsRect();
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left, top_ = top, width_ = width, height_ = height;
+  BoundsChanged(old);
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  EnabledChanged();
+}
+
+void TGraphicControl::BoundsChanged(const TRect& old) {
+  if (parent_ == nullptr || parent_->Native() == nullptr) return;
+  Q(parent_->Native())->update(QRect(old.Left, old.Top, old.Right - old.Left, old.Bottom - old.Top));
+  Invalidate();
+}
+
+void TGraphicControl::Invalidate() const {
+  if (parent_ == nullptr || parent_->Native() == nullptr) return;
+  Q(parent_->Native())->update(QRect(left_, top_, width_, height_));
+}
+
+TWinControl::TWinControl(TWinControl* parent, String name, int left, int top, int width, int height)
+    : TControl(parent, std::move(name), left, top, width, height) {}
+
+TWinControl::~TWinControl() {
+  while (!controls_.empty()) delete controls_.back();
+  delete Q(widget_);
+}
+
+void TWinControl::AttachNative(NativeWidget* native) {
+  widget_ = native;
+  QWidget* w = Q(native);
+  if (parent_ != nullptr) {
+    w->setParent(Q(parent_->Native()));
+    SetUpChildWindow(w);
+    w->setGeometry(left_, top_, width_, height_);
+  }
+}
+
+void TWinControl::BoundsChanged(const TRect&) {
+  if (widget_ != nullptr) Q(widget_)->setGeometry(left_, top_, width_, height_);
+}
+
+bool TWinControl::Focused() const { return widget_ != nullptr && Q(widget_)->hasFocus(); }
+
+void TWinControl::EnabledChanged() {
+  if (widget_ == nullptr) return;
+  QWidget* w = Q(widget_);
+  // The focus goes to the window itself, not on to the next control.
+  if (!enabled_ && w->hasFocus()) w->window()->setFocus(Qt::OtherFocusReason);
+  w->setEnabled(enabled_);
+}
+
+void TWinControl::CreateWnd() {
+  for (TControl* c : controls_)
+    if (auto* child = dynamic_cast<TWinControl*>(c)) child->CreateWnd();
+}
+
+void SetUpChildWindow(QWidget* widget) {
+  widget->setAttribute(Qt::WA_NoMousePropagation);
+  widget->setToolTip(QString());
+}
+
+void PaintGraphicChildren(const TWinControl* owner, QPainter& painter) {
+  for (int i = 0; i < owner->ControlCount; ++i)
+    if (auto* g = dynamic_cast<const TGraphicControl*>(owner->Controls[i])) {
+      painter.save();
+      painter.setClipRect(QRect(g->Left, g->Top, g->Width, g->Height), Qt::IntersectClip);
+      g->Paint(N(&painter));
+      painter.restore();
+    }
+}
+
+// --- images and labels -----------------------------------------------------
+
+TImage::TImage(const Props& p)
+    : TGraphicControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), Picture(p.Picture) {}
+
+void TImage::Paint(NativePainter* painter) const {
+  if (Picture.Empty()) return;
+  const int w = std::min(width_, Picture.Width()), h = std::min(height_, Picture.Height());
+  Q(painter)->drawImage(QPoint(left_, top_), ToQImage(Picture), QRect(0, 0, w, h));
+}
+
+TLabel::TLabel(const Props& p)
+    : TGraphicControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
+      caption_(p.Caption),
+      color_(p.Color),
+      transparent_(p.Transparent),
+      autosize_(p.AutoSize),
+      min_width_(p.MinWidth),
+      font_(p.Font) {
+  FitToText();
+}
+
+void TLabel::SetCaption(String text) {
+  caption_ = std::move(text);
+  FitToText();
+  Invalidate();
+}
+
+void TLabel::FitToText() {
+  if (!autosize_) return;
+  const QFontMetrics metrics(ToQFont(font_));
+  const int text_width = metrics.horizontalAdvance(QString::fromStdString(caption_));
+  SetBounds(left_, top_, std::max(text_width, min_width_), metrics.height());
+}
+
+void TLabel::Paint(NativePainter* native) const {
+  QPainter& p = *Q(native);
+  const QRect r(left_, top_, width_, height_);
+  if (!transparent_) p.fillRect(r, ToQColor(color_));
+  p.setFont(ToQFont(font_));
+  p.setPen(ToQColor(font_.Color));
+  p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(caption_));
+}
+
+// --- panels ------------------------------------------------------------------
+
+namespace {
+
+class PanelWidget final : public QWidget {
+ public:
+  explicit PanelWidget(TPanel* panel) : panel_(panel) { setFocusPolicy(Qt::NoFocus); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), ToQColor(panel_->Color));
+    if (panel_->BevelOuter() != bvNone && w > 0 && h > 0) {
+      const bool raised = panel_->BevelOuter() == bvRaised;
+      const QColor light = ToQColor(raised ? clBtnHighlight : clBtnShadow);
+      const QColor dark = ToQColor(raised ? clBtnShadow : clBtnHighlight);
+      p.fillRect(0, 0, w, 1, light);
+      p.fillRect(0, 0, 1, h, light);
+      p.fillRect(w - 1, 0, 1, h, dark);  // the top-right and bottom-left corners are dark
+      p.fillRect(0, h - 1, w, 1, dark);
+    }
+    PaintGraphicChildren(panel_, p);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(e->position().toPoint())) FireEvent(panel_->OnClick, panel_);
+  }
+
+ private:
+  TPanel* panel_;
+  bool pressed_ = false;
+};
+
+}  // namespace
+
+TPanel::TPanel(const Props& p)
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
+      OnClick(p.OnClick),
+      color_(p.Color),
+      bevel_(p.BevelOuter) {
+  AttachNative(N(new PanelWidget(this)));
+}
+
+void TPanel::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  Q(Native())->update();
+}
+
+// --- tool buttons ------------------------------------------------------------
+
+namespace {
+
+class ButtonWidget final : public QWidget {
+ public:
+  explicit ButtonWidget(TBitBtn* button) : button_(button) {
+    setFocusPolicy(Qt::ClickFocus);  // the mouse gives it the focus, the keyboard never does
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ToolButtonState state;
+    state.enabled = isEnabled();
+    state.pressed = pressed_ && under_mouse_;
+    state.focused = hasFocus();
+    const TBitmap face = DrawToolButton(button_->Glyph(), button_->NumGlyphs(), width(), height(), state,
+                                        ColorToRGB(clBtnFace), ColorToRGB(clWindowFrame));
+    QPainter(this).drawImage(0, 0, ToQImage(face));
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = under_mouse_ = true;
+    update();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!pressed_) return;
+    const bool inside = rect().contains(e->position().toPoint());
+    if (inside != under_mouse_) under_mouse_ = inside, update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    // A click is a release over the button.
+    if (rect().contains(e->position().toPoint())) FireEvent(button_->OnClick, button_);
+  }
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange) update();
+    QWidget::changeEvent(e);
+  }
+
+ private:
+  TBitBtn* button_;
+  bool pressed_ = false, under_mouse_ = false;
+};
+
+}  // namespace
+
+TBitBtn::TBitBtn(const Props& p)
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
+      OnClick(p.OnClick),
+      glyph_(p.Glyph),
+      num_glyphs_(p.NumGlyphs) {
+  AttachNative(N(new ButtonWidget(this)));
+}
+
+// --- scroll bar --------------------------------------------------------------
+
+namespace {
+
+QScrollBar* Bar(NativeWidget* w) { return static_cast<QScrollBar*>(Q(w)); }
+
+}  // namespace
+
+TScrollBar::TScrollBar(const Props& p)
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), kind_(p.Kind), min_(p.Min), max_(p.Max) {
+  auto* bar = new QScrollBar(p.Kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
+  bar->setFocusPolicy(Qt::ClickFocus);
+  bar->setRange(p.Min, p.Max);
+  bar->setValue(std::clamp(p.Position, p.Min, p.Max));
+  bar->setSingleStep(std::max(p.SmallChange, 1));
+  bar->setPageStep(std::max(p.LargeChange, 1));
+  AttachNative(N(bar));
+  // Connected only now: loading the stored position runs no handler.
+  OnChange = p.OnChange;
+  QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int) { FireEvent(OnChange, this); });
+}
+
+int TScrollBar::GetPosition() const { return Bar(Native())->value(); }
+void TScrollBar::SetPosition(int v) { Bar(Native())->setValue(v); }
+
+int TScrollBar::StandardThickness() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+void TScrollBar::CreateWnd() {
+  const int t = StandardThickness();
+  if (kind_ == sbVertical)
+    SetBounds(left_ + width_ - t, top_, t, height_);
+  else
+    SetBounds(left_, top_ + height_ - t, width_, t);
+}
+
+// --- drop-down ---------------------------------------------------------------
+
+namespace {
+
+class ComboWidget final : public QComboBox {
+ public:
+  explicit ComboWidget(TComboBox* owner) : owner_(owner) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);  // typed text never enters the list
+    setCompleter(nullptr);                 // nor is it completed behind the user's back
+    setFocusPolicy(Qt::ClickFocus);
+    lineEdit()->installEventFilter(this);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) { Selected(i); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { Edited(); });
+  }
+
+  void Selected(int index) {
+    if (index == selected_) return;  // the same choice again is no change
+    selected_ = index;
+    FireEvent(owner_->OnChange, owner_);
+  }
+  void Edited() {
+    selected_ = -1;  // the text no longer stands for a choice from the list
+    FireEvent(owner_->OnChange, owner_);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == lineEdit() && e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QComboBox::eventFilter(watched, e);
+  }
+
+ private:
+  TComboBox* owner_;
+  int selected_ = -1;
+};
+
+ComboWidget* Combo(NativeWidget* w) { return static_cast<ComboWidget*>(Q(w)); }
+
+}  // namespace
+
+TComboBox::TComboBox(const Props& p) : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height) {
+  auto* combo = new ComboWidget(this);
+  QStringList items;
+  for (const String& s : p.Items) items << QString::fromStdString(s);
+  combo->addItems(items);
+  if (p.Sorted) combo->model()->sort(0);
+  combo->setMaxVisibleItems(std::max(p.DropDownCount, 1));
+  combo->setFont(ToQFont(p.Font));
+  QPalette palette = combo->palette();
+  palette.setColor(QPalette::Base, ToQColor(p.Color));
+  palette.setColor(QPalette::Text, ToQColor(p.Font.Color));
+  combo->setPalette(palette);
+  combo->setCurrentIndex(-1);
+  combo->setEditText(QString::fromStdString(p.Text));
+  AttachNative(N(combo));
+  OnChange = p.OnChange;
+}
+
+String TComboBox::GetText() const { return Combo(Native())->currentText().toStdString(); }
+void TComboBox::SetText(String text) { Combo(Native())->setEditText(QString::fromStdString(text)); }
+int TComboBox::ItemIndex() const { return Combo(Native())->currentIndex(); }
+
+std::vector<String> TComboBox::Items() const {
+  std::vector<String> items;
+  for (int i = 0; i < Combo(Native())->count(); ++i) items.push_back(Combo(Native())->itemText(i).toStdString());
+  return items;
+}
+
+void TComboBox::SelectItem(int index) {
+  ComboWidget* combo = Combo(Native());
+  combo->setCurrentIndex(index);
+  combo->Selected(index);
+}
+
+void TComboBox::EditText(String text) {
+  ComboWidget* combo = Combo(Native());
+  combo->lineEdit()->setText(QString::fromStdString(text));
+  combo->Edited();
+}

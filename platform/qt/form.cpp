@@ -1,0 +1,193 @@
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <deque>
+
+#include "platform/qt/native.h"
+
+namespace {
+
+// Frame sizes of a framed form, in window pixels: the left, right and bottom
+// border, and the title bar with the top border.
+constexpr int kFrameSide = 4;
+constexpr int kFrameTop = 24;
+
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+  // Moves we asked for and the window system has not yet reported back.
+  std::deque<QPoint> pending_moves;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.fillRect(e->rect(), ToQColor(form_->Color()));
+    PaintGraphicChildren(form_, p);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    TWMNCHitTest message;
+    const QPoint at = e->globalPosition().toPoint();
+    message.Pos = {at.x(), at.y()};
+    form_->WMNCHitTest(message);
+    if (message.Result != HTCAPTION) return;
+    // The caption: the window manager moves the window; where there is none,
+    // the window follows the pointer itself until the button is released.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    drag_offset_ = at - QPoint(form_->Left, form_->Top);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_) return;
+    const QPoint to = e->globalPosition().toPoint() - drag_offset_;
+    form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    const QPoint at = pos();
+    auto it = std::find(pending_moves.begin(), pending_moves.end(), at);
+    if (it != pending_moves.end()) {
+      pending_moves.erase(pending_moves.begin(), it + 1);
+      return;
+    }
+    pending_moves.clear();
+    form_->WindowMoved(at.x(), at.y());
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) form_->DoActivate();
+    return QWidget::event(e);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->accept();
+    form_->Close();
+  }
+
+ private:
+  TForm* form_;
+  bool dragging_ = false;
+  QPoint drag_offset_;
+};
+
+FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
+
+}  // namespace
+
+TForm::TForm(const Props& p)
+    : TWinControl(nullptr, "Form1", p.Left, p.Top, 0, 0),
+      OnCreate(p.OnCreate),
+      OnActivate(p.OnActivate),
+      Caption(p.Caption),
+      BorderStyle(p.BorderStyle),
+      BorderIcons(p.BorderIcons),
+      position_(p.Position),
+      color_(p.Color),
+      font_(p.Font),
+      icon_(p.Icon) {
+  if (BorderStyle != bsNone) frame_side_ = kFrameSide, frame_top_ = kFrameTop;
+  width_ = p.ClientWidth + 2 * frame_side_;
+  height_ = p.ClientHeight + frame_top_ + frame_side_;
+
+  auto* w = new FormWidget(this);
+  Qt::WindowFlags flags = Qt::Window;
+  if (BorderStyle == bsNone) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  w->setWindowFlags(flags);
+  // The window list shows the application, never the form's own caption.
+  w->setWindowTitle(QString::fromStdString(Application->Title));
+  if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
+  w->setFont(ToQFont(font_));
+  w->setFixedSize(GetClientWidth(), GetClientHeight());  // no frame to resize it by
+  AttachNative(N(w));
+  w->move(left_ + frame_side_, top_ + frame_top_);
+}
+
+TForm::~TForm() { ReleaseWindowRegion(this); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const bool moved = left != left_ || top != top_;
+  const bool resized = width != width_ || height != height_;
+  left_ = left, top_ = top, width_ = width, height_ = height;
+  FormWidget* w = Window(this);
+  if (resized) w->setFixedSize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+  if (moved) {
+    const QPoint to(left_ + frame_side_, top_ + frame_top_);
+    if (w->isVisible()) w->pending_moves.push_back(to);
+    w->move(to);
+  }
+}
+
+void TForm::WindowMoved(int left, int top) {
+  left_ = left - frame_side_;
+  top_ = top - frame_top_;
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  if (style == style_) return;
+  style_ = style;
+  // Into or out of the window manager's above-others band, in place: the same
+  // window keeps its place, shape and controls.
+  FormWidget* w = Window(this);
+  if (QWindow* window = w->windowHandle())
+    window->setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+  else
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+}
+
+void TForm::DefaultHandler(TWMNCHitTest& Message) { Message.Result = HTCLIENT; }
+
+bool TForm::Active() const { return Window(this)->isActiveWindow(); }
+
+void TForm::DoCreate() { FireEvent(OnCreate, this); }
+
+void TForm::DoActivate() {
+  if (activated_once_) return;
+  activated_once_ = true;
+  FireEvent(OnActivate, this);
+}
+
+void TForm::Show() {
+  FormWidget* w = Window(this);
+  if (!shown_once_) {
+    shown_once_ = true;
+    if (position_ == poDesktopCenter) {
+      const int left = std::max((GetSystemMetrics(SM_CXVIRTUALSCREEN) - width_) / 2, 0);
+      const int top = std::max((GetSystemMetrics(SM_CYVIRTUALSCREEN) - height_) / 2, 0);
+      SetBounds(left, top, width_, height_);
+    }
+    position_ = poDesigned;  // later showings leave it where it is
+    CreateWnd();
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void TForm::Close() {
+  Window(this)->hide();
+  if (Application->MainForm == this) Application->Terminate();
+}
+
+void ApplyWindowShape(TForm* form, const QRegion& shape) {
+  // An empty mask would mean "no shape" to the widget: keep it empty instead.
+  Window(form)->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Inside the platform only: the Qt widgets behind the controls.
+#include <QComboBox>
+#include <QPainter>
+#include <QRegion>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/forms.h"
+
+inline QWidget* Q(NativeWidget* w) { return reinterpret_cast<QWidget*>(w); }
+inline NativeWidget* N(QWidget* w) { return reinterpret_cast<NativeWidget*>(w); }
+inline QPainter* Q(NativePainter* p) { return reinterpret_cast<QPainter*>(p); }
+inline NativePainter* N(QPainter* p) { return reinterpret_cast<NativePainter*>(p); }
+
+QColor ToQColor(TColor color);
+QFont ToQFont(const TFont& font);
+QImage ToQImage(const TBitmap& bitmap);  // shares the bitmap's pixels
+
+// Paints the images and labels that lie directly on `owner`, in creation order.
+void PaintGraphicChildren(const TWinControl* owner, QPainter& painter);
+
+// Windowed children take their own presses: nothing bubbles up to the form,
+// which would take it for a press on its own surface.
+void SetUpChildWindow(QWidget* widget);
+
+// The form's window gets its shape (client coordinates).
+void ApplyWindowShape(TForm* form, const QRegion& shape);
+// The form's window is going away: its region goes with it.
+void ReleaseWindowRegion(TForm* form);

@@ -1,0 +1,99 @@
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/qt/native.h"
+
+struct HRGN__ {
+  QRegion region;
+};
+
+namespace {
+
+std::unordered_set<HRGN>& Loose() {  // regions no window owns
+  static std::unordered_set<HRGN> loose;
+  return loose;
+}
+std::unordered_map<HWND, HRGN>& Owned() {
+  static std::unordered_map<HWND, HRGN> owned;
+  return owned;
+}
+
+bool Valid(HRGN r) {
+  if (r == nullptr) return false;
+  if (Loose().count(r) != 0) return true;
+  for (const auto& [window, region] : Owned())
+    if (region == r) return true;
+  return false;
+}
+
+int Complexity(const QRegion& r) {
+  if (r.isEmpty()) return NULLREGION;
+  return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  auto* r = new HRGN__;
+  if (right > left && bottom > top) r->region = QRegion(left, top, right - left, bottom - top);
+  Loose().insert(r);
+  return r;
+}
+
+int CombineRgn(HRGN target, HRGN a, HRGN b, int mode) {
+  if (!Valid(target) || !Valid(a) || !Valid(b)) return ERROR;
+  switch (mode) {
+    case RGN_OR: target->region = a->region.united(b->region); break;
+    case RGN_DIFF: target->region = a->region.subtracted(b->region); break;
+    default: return ERROR;
+  }
+  return Complexity(target->region);
+}
+
+bool DeleteObject(HRGN region) {
+  // A region handed to a window is the window's; it is not ours to release.
+  if (Loose().erase(region) == 0) return false;
+  delete region;
+  return true;
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw) {
+  TForm* form = TForm::FromHandle(window);
+  if (form == nullptr) return 0;
+  if (region != nullptr && Loose().erase(region) == 0) return 0;
+  ReleaseWindowRegion(form);
+  if (region != nullptr) Owned()[window] = region;
+  // The region is in window coordinates; the native window is the client area.
+  const int ox = (form->Width - form->ClientWidth) / 2;
+  const int oy = form->Height - form->ClientHeight - ox;
+  QRegion shape = region != nullptr ? region->region.translated(-ox, -oy)
+                                    : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
+  ApplyWindowShape(form, shape.intersected(QRect(0, 0, form->ClientWidth, form->ClientHeight)));
+  if (redraw) Q(form->Native())->update();
+  return 1;
+}
+
+void ReleaseWindowRegion(TForm* form) {
+  auto it = Owned().find(form->Handle);
+  if (it == Owned().end()) return;
+  delete it->second;
+  Owned().erase(it);
+}
+
+int GetWindowRgn(HWND window, HRGN into) {
+  auto it = Owned().find(window);
+  if (it == Owned().end() || !Valid(into)) return ERROR;
+  into->region = it->second->region;
+  return Complexity(into->region);
+}
+
+bool PtInRegion(HRGN region, int x, int y) { return Valid(region) && region->region.contains(QPoint(x, y)); }
+
+std::vector<TRect> RegionRects(HRGN region) {
+  std::vector<TRect> rects;
+  if (!Valid(region)) return rects;
+  for (const QRect& r : region->region) rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  return rects;
+}
+
+int LiveRegionCount() { return static_cast<int>(Loose().size()); }
