@@ -84,6 +84,8 @@ class TWinControl : public TControl {
   const ControlList Controls{this};
 
   bool Focused() const;
+  void SetFocus();
+  bool Showing() const;  // on the screen, it and all its parents
   NativeWidget* Native() const { return widget_; }
   // Called once when the form is first shown and its child windows come to life.
   virtual void CreateWnd();

@@ -105,7 +105,14 @@ class TApplication : public TObject {
   // process exit status.
   int Run();
   void Terminate();
+  // Handles the messages waiting now, then returns.
+  void ProcessMessages();
   bool Terminated() const { return terminated_; }
+
+  // An exception that left a handler: OnException when set, else the
+  // default display.
+  void HandleException(const Exception& e);
+  std::function<void(TObject* Sender, const Exception& e)> OnException;
 
   // The default display of an exception that left a handler: a modal box
   // with the stop icon and OK, titled with the title, the message as plain

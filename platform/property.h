@@ -15,6 +15,12 @@ class Property {
   }
   Property& operator=(const Property& other) { return *this = static_cast<T>(other); }
 
+  friend bool operator==(const Property& a, const T& b) { return static_cast<T>(a) == b; }
+  template <class Stream>
+  friend Stream& operator<<(Stream& out, const Property& p) {
+    return out << static_cast<T>(p);
+  }
+
  private:
   Owner* owner_;
 };
@@ -26,6 +32,11 @@ class ReadOnlyProperty {
   explicit ReadOnlyProperty(Owner* owner) : owner_(owner) {}
   ReadOnlyProperty(const ReadOnlyProperty&) = delete;
   operator T() const { return (owner_->*Get)(); }
+  friend bool operator==(const ReadOnlyProperty& a, const T& b) { return static_cast<T>(a) == b; }
+  template <class Stream>
+  friend Stream& operator<<(Stream& out, const ReadOnlyProperty& p) {
+    return out << static_cast<T>(p);
+  }
 
  private:
   Owner* owner_;

@@ -82,11 +82,11 @@ void FireEvent(const TNotifyEvent& handler, TObject* sender) {
   try {
     handler(sender);
   } catch (const Exception& e) {
-    Application->ShowException(e);
+    Application->HandleException(e);
   } catch (const std::bad_alloc&) {
-    Application->ShowException(Exception("Out of memory"));
+    Application->HandleException(Exception("Out of memory"));
   } catch (const std::exception& e) {
-    Application->ShowException(Exception(e.what()));
+    Application->HandleException(Exception(e.what()));
   }
 }
 
@@ -118,9 +118,18 @@ int TApplication::Run() {
   return status;
 }
 
+void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
 void TApplication::Terminate() {
   terminated_ = true;
   QApplication::quit();
+}
+
+void TApplication::HandleException(const Exception& e) {
+  if (OnException)
+    OnException(this, e);
+  else
+    ShowException(e);
 }
 
 void TApplication::ShowException(const Exception& e) {

@@ -69,6 +69,8 @@ void TWinControl::BoundsChanged(const TRect&) {
 }
 
 bool TWinControl::Focused() const { return widget_ != nullptr && Q(widget_)->hasFocus(); }
+void TWinControl::SetFocus() { Q(widget_)->setFocus(Qt::MouseFocusReason); }
+bool TWinControl::Showing() const { return widget_ != nullptr && Q(widget_)->isVisible(); }
 
 void TWinControl::EnabledChanged() {
   if (widget_ == nullptr) return;

@@ -89,8 +89,6 @@ FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->
 
 TForm::TForm(const Props& p)
     : TWinControl(nullptr, "Form1", p.Left, p.Top, 0, 0),
-      OnCreate(p.OnCreate),
-      OnActivate(p.OnActivate),
       Caption(p.Caption),
       BorderStyle(p.BorderStyle),
       BorderIcons(p.BorderIcons),
@@ -98,6 +96,8 @@ TForm::TForm(const Props& p)
       color_(p.Color),
       font_(p.Font),
       icon_(p.Icon) {
+  OnCreate = p.OnCreate;
+  OnActivate = p.OnActivate;
   if (BorderStyle != bsNone) frame_side_ = kFrameSide, frame_top_ = kFrameTop;
   width_ = p.ClientWidth + 2 * frame_side_;
   height_ = p.ClientHeight + frame_top_ + frame_side_;

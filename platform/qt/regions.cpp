@@ -97,3 +97,16 @@ std::vector<TRect> RegionRects(HRGN region) {
 }
 
 int LiveRegionCount() { return static_cast<int>(Loose().size()); }
+
+std::vector<TRect> WindowShapeRects(HWND window) {
+  TForm* form = TForm::FromHandle(window);
+  std::vector<TRect> rects;
+  if (form == nullptr) return rects;
+  const int ox = (form->Width - form->ClientWidth) / 2;
+  const int oy = form->Height - form->ClientHeight - ox;
+  QRegion shape = Q(form->Native())->mask();
+  if (shape.isEmpty()) shape = QRegion(0, 0, form->ClientWidth, form->ClientHeight);
+  for (const QRect& r : shape.translated(ox, oy).intersected(QRect(0, 0, form->Width, form->Height)))
+    rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  return rects;
+}

@@ -1,0 +1,4 @@
+#include "rowguide/unit1.h"
+#include "shell/overlay.h"
+
+int main() { return RunOverlayProgram(Form1); }

@@ -1,0 +1,136 @@
+#include "rowguide/unit1.h"
+
+#include "art/buttons.h"
+#include "art/icon.h"
+#include "art/stripes.h"
+#include "shell/overlay.h"
+#include "shell/toolbar.h"
+
+TForm1* Form1 = nullptr;
+bool TopMost = false;
+int DivisionCount = 0;
+
+namespace {
+
+constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = true};
+const TFont kLabelFont{"Arial", -11, clWindowText};
+const TFont kDropDownFont{"Times New Roman", -11, clWindowText};
+
+TPanel::Props GuideLine(TWinControl* parent, const char* name, int top) {
+  return {.Name = name, .Parent = parent, .Left = 41, .Top = top, .Width = 478, .Height = 1,
+          .Color = clBlue, .BevelOuter = bvNone};
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : TForm({.Caption = "Form1",
+             .Left = 73, .Top = 171,  // not used: the window opens centred
+             .ClientWidth = 512, .ClientHeight = 214,
+             .BorderStyle = bsNone,
+             .BorderIcons = 0,
+             .Position = poDesktopCenter,
+             .Color = clBtnFace,
+             .Font = {"Times New Roman", -8, clWindowText},
+             .Icon = ToBitmap(art::AppIcon())}) {
+  // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
+  Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 214,
+                           .Picture = ToBitmap(art::RowStripe())});
+  Panel1     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 15, .Top = 45, .Width = 24, .Height = 116,
+                           .Color = clBtnFace, .BevelOuter = bvRaised});
+  Label1     = new TLabel({.Name = "Label1", .Parent = Panel1, .Left = 2, .Top = 66, .Width = 20, .Height = 14,
+                           .Color = clYellow, .Transparent = false, .Font = kLabelFont,
+                           .AutoSize = true, .MinWidth = 20, .Caption = ""});
+  BitBtn1    = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 4, .Top = 4, .Width = 15, .Height = 12,
+                            .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn1Click)});
+  BitBtn2    = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 4, .Top = 20, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn2Click)});
+  BitBtn3    = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 4, .Top = 36, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn3Click)});
+  BitBtn4    = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 4, .Top = 51, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn4Click)});
+  BitBtn6    = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 4, .Top = 84, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn6Click)});
+  BitBtn7    = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 4, .Top = 100, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn7Click)});
+  ScrollBar1 = new TScrollBar({.Name = "ScrollBar1", .Parent = this, .Left = -4, .Top = 46, .Width = 16, .Height = 164,
+                               .Kind = sbVertical, .Min = 214, .Max = 768, .Position = 214,
+                               .PageSize = 0, .SmallChange = 1, .LargeChange = 1,
+                               .OnChange = Handler(&TForm1::ScrollBar1Change)});
+  ComboBox1  = new TComboBox({.Name = "ComboBox1", .Parent = this, .Left = 1, .Top = 12, .Width = 39, .Height = 22,
+                              .Style = csDropDown, .Color = clWindow, .Font = kDropDownFont,
+                              .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "row",
+                              .ItemHeight = 14, .DropDownCount = 8, .Sorted = false,
+                              .OnChange = Handler(&TForm1::ComboBox1Change)});
+  Panel2     = new TPanel({.Name = "Panel2", .Parent = this, .Left = 28, .Top = 164, .Width = 9, .Height = 9,
+                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click)});
+  Panel3     = new TPanel({.Name = "Panel3", .Parent = this, .Left = 18, .Top = 164, .Width = 9, .Height = 9,
+                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click)});
+  Panel4     = new TPanel(GuideLine(this, "Panel4", 0));    // the near edge line
+  Panel5     = new TPanel(GuideLine(this, "Panel5", 213));  // the far edge line, at P - 1
+  Panel6     = new TPanel(GuideLine(this, "Panel6", 0));    // dividers 1 to 8, parked on the near edge line
+  Panel7     = new TPanel(GuideLine(this, "Panel7", 0));
+  Panel8     = new TPanel(GuideLine(this, "Panel8", 0));
+  Panel9     = new TPanel(GuideLine(this, "Panel9", 0));
+  Panel10    = new TPanel(GuideLine(this, "Panel10", 0));
+  Panel11    = new TPanel(GuideLine(this, "Panel11", 0));
+  Panel12    = new TPanel(GuideLine(this, "Panel12", 0));
+  Panel13    = new TPanel(GuideLine(this, "Panel13", 0));
+
+  OnCreate = Handler(&TForm1::FormCreate);
+  OnActivate = Handler(&TForm1::FormActivate);
+}
+
+ExtentGuide TForm1::Guide() {
+  return {Axis::Vertical, 214, this, Image25, ScrollBar1, ComboBox1,
+          {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10, Panel11, Panel12, Panel13}};
+}
+
+// The window region, then the extent label: a space and the strip's height.
+void TForm1::FormCreate(TObject*) {
+  CutWindowToControls(*this);
+  Label1->Caption = " " + IntToStr(Image25->Height);
+}
+
+void TForm1::FormActivate(TObject*) { ThinScrollBar(); }
+
+void TForm1::ThinScrollBar() {
+  ScrollBar1->Width = 9;
+  ScrollBar1->Left = 3;
+}
+
+void TForm1::WMNCHitTest(TWMNCHitTest& Message) {
+  TForm::WMNCHitTest(Message);
+  CaptionFromClient(Message);
+}
+
+void TForm1::ScrollBar1Change(TObject* Sender) {
+  UpdateExtent(Guide(), DivisionCount);
+  FormCreate(Sender);
+}
+
+void TForm1::ComboBox1Change(TObject* Sender) {
+  Divide(Guide(), DivisionCount);
+  FormCreate(Sender);
+}
+
+void TForm1::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
+void TForm1::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
+
+void TForm1::BitBtn1Click(TObject*) { Nudge(*this, *Panel1, *BitBtn1, -1, 0, kToolbar); }
+void TForm1::BitBtn2Click(TObject*) { Nudge(*this, *Panel1, *BitBtn2, +1, 0, kToolbar); }
+void TForm1::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
+void TForm1::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
+
+void TForm1::BitBtn6Click(TObject* Sender) {
+  ToggleStayOnTop(*this, TopMost, *BitBtn6, [&] { FormCreate(Sender); });
+  ThinScrollBar();  // as on the first activation
+}
+
+void TForm1::BitBtn7Click(TObject*) { Close(); }

@@ -1,0 +1,60 @@
+#include "shell/extent.h"
+
+namespace {
+
+constexpr int kFirstDivider = 2;  // index in ExtentGuide::lines
+
+int Coordinate(const TControl& c, Axis axis) { return axis == Axis::Vertical ? c.Top : c.Left; }
+
+void SetCoordinate(TControl& c, Axis axis, int v) {
+  if (axis == Axis::Vertical)
+    c.Top = v;
+  else
+    c.Left = v;
+}
+
+void SetExtent(TControl& c, Axis axis, int v) {
+  if (axis == Axis::Vertical)
+    c.Height = v;
+  else
+    c.Width = v;
+}
+
+TPanel& Divider(const ExtentGuide& g, int k) { return *g.lines[kFirstDivider + k - 1]; }
+
+bool PlacesLines(int n) { return n >= 2 && n <= 9; }
+
+// N = 2 puts divider 1 one short of the half; N = 3 to 9 puts divider k at
+// k times divider 1, which stands at P div N.
+void PlaceDividers(const ExtentGuide& g, int n) {
+  const int p = g.bar->Position;
+  if (n == 2) {
+    SetCoordinate(Divider(g, 1), g.axis, p / 2 - 1);
+    return;
+  }
+  SetCoordinate(Divider(g, 1), g.axis, p / n);
+  for (int k = 2; k <= n - 1; ++k) SetCoordinate(Divider(g, k), g.axis, k * Coordinate(Divider(g, 1), g.axis));
+}
+
+}  // namespace
+
+void UpdateExtent(const ExtentGuide& g, int division_count) {
+  const int p = g.bar->Position;
+  if (p > g.min_extent) SetExtent(*g.form, g.axis, p);
+  SetExtent(*g.strip, g.axis, p);
+  SetCoordinate(*g.lines[1], g.axis, p - 1);
+  if (PlacesLines(division_count)) PlaceDividers(g, division_count);
+}
+
+void Divide(const ExtentGuide& g, int& division_count) {
+  const String text = g.division->Text;
+  division_count = StrToInt(text);
+  const int n = division_count;
+  if (!PlacesLines(n)) return;
+  for (int k = n; k <= 8; ++k) SetCoordinate(Divider(g, k), g.axis, 0);
+  PlaceDividers(g, n);
+}
+
+void ColourLines(const ExtentGuide& g, TColor colour) {
+  for (TPanel* line : g.lines) line->Color = colour;
+}

@@ -1,0 +1,32 @@
+#include "shell/overlay.h"
+
+void CutWindowToControls(TForm& form) {
+  const int w = form.Width, h = form.Height;
+  const int cw = form.ClientWidth, ch = form.ClientHeight;
+  const int ox = (w - cw) / 2;
+  HRGN region = CreateRectRgn(0, 0, w, h);
+  const int oy = h - ch - ox;
+  HRGN client = CreateRectRgn(ox, oy, ox + cw, oy + ch);
+  CombineRgn(region, region, client, RGN_DIFF);  // what remains is the frame
+  DeleteObject(client);
+
+  const int count = form.ControlCount;
+  for (int i = 0; i < count; ++i) {
+    const TControl* c = form.Controls[i];
+    HRGN part = CreateRectRgn(ox + c->Left, oy + c->Top, ox + c->Left + c->Width, oy + c->Top + c->Height);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+  }
+  SetWindowRgn(form.Handle, region, true);  // the window owns it from here on
+}
+
+void CaptionFromClient(TWMNCHitTest& message) {
+  if (message.Result == HTCLIENT) message.Result = HTCAPTION;
+}
+
+TBitmap ToBitmap(const art::Picture& picture) {
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(picture.pixels.size());
+  for (const art::Rgb c : picture.pixels) pixels.push_back(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+  return TBitmap(picture.width, picture.height, std::move(pixels));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What every overlay window shares: the start and end of the program, the cut
+// of the window down to its controls, and dragging by its own surface.
+#include "art/picture.h"
+#include "platform/forms.h"
+
+// Cuts the window to the union of its direct children. A framed window keeps
+// its frame; controls inside a panel count only through the panel.
+void CutWindowToControls(TForm& form);
+
+// A press on the window's own surface (an image or label lying directly on
+// it) lands on the caption, so it drags the window.
+void CaptionFromClient(TWMNCHitTest& message);
+
+// Initialise, create the one window, run until it closes.
+template <class T>
+int RunOverlayProgram(T*& form) {
+  Application->Initialize();
+  Application->CreateForm(form);
+  return Application->Run();
+}
+
+TBitmap ToBitmap(const art::Picture& picture);

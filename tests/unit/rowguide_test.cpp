@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "rowguide/unit1.h"
+
+namespace {
+
+using Rows = std::vector<int>;
+
+// The row guide's window, built and created as at start, not yet shown.
+class RowGuide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DivisionCount = 0;
+    TopMost = false;
+    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Form1 = nullptr;
+  }
+
+  TPanel* Divider(int k) const {
+    TPanel* lines[] = {form->Panel6, form->Panel7, form->Panel8, form->Panel9,
+                       form->Panel10, form->Panel11, form->Panel12, form->Panel13};
+    return lines[k - 1];
+  }
+  Rows Dividers() const {
+    Rows rows;
+    for (int k = 1; k <= 8; ++k) rows.push_back(Divider(k)->Top);
+    return rows;
+  }
+  std::vector<TPanel*> AllLines() const {
+    std::vector<TPanel*> lines{form->Panel4, form->Panel5};
+    for (int k = 1; k <= 8; ++k) lines.push_back(Divider(k));
+    return lines;
+  }
+  void Choose(int n) { form->ComboBox1->SelectItem(n - 2); }
+  void Type(const String& text) { form->ComboBox1->EditText(text); }
+  void Extent(int p) { form->ScrollBar1->Position = p; }
+
+  // The shape as a set of the rows each column 41 pixel is in, plus the strip.
+  std::set<int> LineRowsInShape() const {
+    std::set<int> rows;
+    for (const TRect& r : WindowShapeRects(form->Handle))
+      if (r.Left <= 41 && r.Right > 41)
+        for (int y = r.Top; y < r.Bottom; ++y) rows.insert(y);
+    return rows;
+  }
+  // Every pixel of the window that is in its shape, row by row.
+  std::vector<TRect> Shape() const { return WindowShapeRects(form->Handle); }
+
+  std::unique_ptr<TForm1> form;
+  std::vector<String> errors;
+};
+
+// Rows 0 to H-1 of columns 0 to 40, plus the given line rows from 41 to 511.
+std::vector<TRect> ExpectedShape(int strip_height, std::set<int> line_rows) {
+  std::vector<TRect> rects;
+  for (int y = 0; y < strip_height; ++y)
+    rects.push_back({0, y, line_rows.count(y) ? 512 : 41, y + 1});
+  for (int y : line_rows)
+    if (y >= strip_height) rects.push_back({41, y, 512, y + 1});
+  return rects;
+}
+
+bool SameShape(std::vector<TRect> a, std::vector<TRect> b) {
+  auto pixels = [](const std::vector<TRect>& rs) {
+    std::set<std::pair<int, int>> p;
+    for (const TRect& r : rs)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
+    return p;
+  };
+  return pixels(a) == pixels(b);
+}
+
+TEST_F(RowGuide, AtStart) {
+  EXPECT_EQ(form->Width, 512);
+  EXPECT_EQ(form->Height, 214);
+  EXPECT_EQ(form->ClientWidth, 512);
+  EXPECT_EQ(form->ClientHeight, 214);
+  EXPECT_EQ(form->Label1->Caption, " 214");
+  EXPECT_EQ(form->Label1->Left, 2);
+  EXPECT_EQ(form->Label1->Top, 66);
+  EXPECT_GE(form->Label1->Width, 20);
+  EXPECT_EQ(form->ComboBox1->Text, "row");
+  EXPECT_EQ(form->ComboBox1->Items(), (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(form->ScrollBar1->Position, 214);
+  EXPECT_EQ(form->Panel5->Top, 213);
+  EXPECT_EQ(Dividers(), Rows(8, 0));
+  for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clBlue);
+  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_TRUE(errors.empty()) << "no handler runs at load";
+  EXPECT_TRUE(SameShape(Shape(), ExpectedShape(214, {0, 213})));
+}
+
+TEST_F(RowGuide, ExtentLabelSizesToItsTextButNeverBelowTwenty) {
+  Extent(768);
+  EXPECT_EQ(form->Label1->Caption, " 768");
+  const int normal = form->Label1->Width;
+  form->Label1->Caption = " ";
+  EXPECT_EQ(form->Label1->Width, 20);
+  form->Label1->Caption = " 768768768";
+  EXPECT_GT(form->Label1->Width, normal);
+  EXPECT_EQ(form->Label1->Left, 2) << "it widens to the right";
+}
+
+TEST_F(RowGuide, FirstActivationThinsTheScrollBarKeepingItsRightEdgeAndTheShape) {
+  form->Show();
+  const int standard = TScrollBar::StandardThickness();
+  EXPECT_EQ(form->ScrollBar1->Width, standard);
+  EXPECT_EQ(form->ScrollBar1->Left + form->ScrollBar1->Width, 12);
+  const auto shape = Shape();
+  form->DoActivate();
+  EXPECT_EQ(form->ScrollBar1->Left, 3);
+  EXPECT_EQ(form->ScrollBar1->Width, 9);
+  EXPECT_TRUE(SameShape(Shape(), shape));
+  form->ScrollBar1->Width = 20;
+  form->DoActivate();  // activation runs the handler only the first time
+  EXPECT_EQ(form->ScrollBar1->Width, 20);
+}
+
+// The divider rows for P = 214, 215, 500, 768 and N = 2 to 9.
+struct Worked {
+  int p, n;
+  Rows rows;
+};
+const Worked kWorked[] = {
+    {214, 2, {106}}, {214, 3, {71, 142}}, {214, 4, {53, 106, 159}}, {214, 5, {42, 84, 126, 168}},
+    {214, 6, {35, 70, 105, 140, 175}}, {214, 7, {30, 60, 90, 120, 150, 180}},
+    {214, 8, {26, 52, 78, 104, 130, 156, 182}}, {214, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
+    {215, 2, {106}}, {215, 3, {71, 142}}, {215, 4, {53, 106, 159}}, {215, 5, {43, 86, 129, 172}},
+    {215, 6, {35, 70, 105, 140, 175}}, {215, 7, {30, 60, 90, 120, 150, 180}},
+    {215, 8, {26, 52, 78, 104, 130, 156, 182}}, {215, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
+    {500, 2, {249}}, {500, 3, {166, 332}}, {500, 4, {125, 250, 375}}, {500, 5, {100, 200, 300, 400}},
+    {500, 6, {83, 166, 249, 332, 415}}, {500, 7, {71, 142, 213, 284, 355, 426}},
+    {500, 8, {62, 124, 186, 248, 310, 372, 434}}, {500, 9, {55, 110, 165, 220, 275, 330, 385, 440}},
+    {768, 2, {383}}, {768, 3, {256, 512}}, {768, 4, {192, 384, 576}}, {768, 5, {153, 306, 459, 612}},
+    {768, 6, {128, 256, 384, 512, 640}}, {768, 7, {109, 218, 327, 436, 545, 654}},
+    {768, 8, {96, 192, 288, 384, 480, 576, 672}}, {768, 9, {85, 170, 255, 340, 425, 510, 595, 680}},
+};
+
+Rows WithParked(Rows rows) {
+  rows.resize(8, 0);
+  return rows;
+}
+
+TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
+  for (const auto& w : kWorked) {
+    Extent(w.p);
+    Choose(w.n);
+    EXPECT_EQ(DivisionCount, w.n);
+    EXPECT_EQ(Dividers(), WithParked(w.rows)) << "P " << w.p << " N " << w.n;
+    EXPECT_EQ(form->Panel5->Top, w.p - 1);
+    EXPECT_EQ(form->Image25->Height, w.p);
+    EXPECT_EQ(form->Height, w.p);
+    EXPECT_EQ(form->Label1->Caption, " " + IntToStr(w.p));
+    std::set<int> rows{0, w.p - 1};
+    rows.insert(w.rows.begin(), w.rows.end());
+    EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, rows))) << "P " << w.p << " N " << w.n;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RowGuide, TheExtentMovesTheDividersInUseAndLeavesTheParkedOnes) {
+  Extent(300);
+  EXPECT_EQ(Dividers(), Rows(8, 0)) << "right after start no divider follows the extent";
+  EXPECT_EQ(form->Panel5->Top, 299);
+  Choose(9);
+  Choose(3);
+  EXPECT_EQ(Dividers(), WithParked({100, 200}));
+  Extent(214);
+  EXPECT_EQ(Dividers(), WithParked({71, 142}));
+  for (const auto& w : kWorked)  // the same rows whichever way round P and N were set
+    if (w.n == 3) {
+      Extent(w.p);
+      EXPECT_EQ(Dividers(), WithParked(w.rows)) << w.p;
+    }
+}
+
+TEST_F(RowGuide, NineThenThreeAtTheStartHeight) {
+  Choose(9);
+  EXPECT_EQ(Dividers(), (Rows{23, 46, 69, 92, 115, 138, 161, 184}));
+  Choose(3);
+  EXPECT_EQ(Dividers(), WithParked({71, 142}));
+  EXPECT_EQ(form->Panel5->Top, 213);
+}
+
+TEST_F(RowGuide, AJumpBackToTheMinimumKeepsTheWindowHeightButTheShapeIsThatOfTheMinimum) {
+  Choose(4);
+  Extent(500);
+  Extent(214);
+  EXPECT_EQ(form->Height, 500) << "the window is never set below 215 again";
+  EXPECT_EQ(form->Image25->Height, 214);
+  EXPECT_EQ(form->Panel5->Top, 213);
+  EXPECT_EQ(Dividers(), WithParked({53, 106, 159}));
+  EXPECT_TRUE(SameShape(Shape(), ExpectedShape(214, {0, 53, 106, 159, 213})));
+}
+
+TEST_F(RowGuide, ANumberOutsideTwoToNineIsStoredAndMovesNothing) {
+  Choose(5);
+  Extent(300);
+  const Rows placed = WithParked({60, 120, 180, 240});
+  ASSERT_EQ(Dividers(), placed);
+  for (const char* text : {"1", "12", "0", "-3", "$A", "x10"}) {
+    Type(text);
+    EXPECT_EQ(DivisionCount, StrToInt(text));
+    EXPECT_EQ(Dividers(), placed) << text;
+  }
+  Type("1");
+  Extent(400);  // the dividers no longer follow
+  EXPECT_EQ(Dividers(), placed);
+  EXPECT_EQ(form->Panel5->Top, 399);
+  Extent(200 + 14);  // a divider left beyond the far edge line still shows
+  EXPECT_EQ(LineRowsInShape().count(240), 1u);
+  Choose(5);  // back in step
+  EXPECT_EQ(Dividers(), WithParked({42, 84, 126, 168}));
+  Type("4");  // a typed number from 2 to 9 places too
+  EXPECT_EQ(Dividers(), WithParked({53, 106, 159}));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RowGuide, ATextThatIsNoNumberBringsUpTheErrorAndChangesNothing) {
+  Choose(4);
+  Type("row");
+  errors.clear();
+  const auto shape = Shape();
+  const Rows rows = Dividers();
+  for (const char* text : {"ro", "r", "", "3 ", "<b>5</b>", "9x"}) {
+    Type(text);
+    EXPECT_EQ(form->ComboBox1->Text, text) << "the drop-down keeps the text";
+  }
+  EXPECT_EQ(errors, (std::vector<String>{"'ro' is not a valid integer value", "'r' is not a valid integer value",
+                                         "'' is not a valid integer value", "'3 ' is not a valid integer value",
+                                         "'<b>5</b>' is not a valid integer value",
+                                         "'9x' is not a valid integer value"}));
+  EXPECT_EQ(DivisionCount, 4);
+  EXPECT_EQ(Dividers(), rows);
+  EXPECT_TRUE(SameShape(Shape(), shape));
+}
+
+TEST_F(RowGuide, DeletingRowLetterByLetterShowsTheErrorThreeTimes) {
+  Type("ro");
+  Type("r");
+  Type("");
+  EXPECT_EQ(errors.size(), 3u);
+  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_EQ(Dividers(), Rows(8, 0));
+}
+
+TEST_F(RowGuide, ChipsRecolourAllTenLinesAndNeverTheShape) {
+  Choose(4);
+  const auto shape = Shape();
+  form->Panel2Click(form->Panel2);
+  for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clRed);
+  EXPECT_EQ(form->Panel2->Color, clRed);
+  EXPECT_EQ(form->Panel3->Color, clBlue) << "the chips keep their own colours";
+  EXPECT_TRUE(SameShape(Shape(), shape));
+  Choose(9);  // the parked lines come out red
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(Divider(k)->Color, clRed);
+  form->Panel3Click(form->Panel3);
+  for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clBlue);
+}
+
+TEST_F(RowGuide, ChoosingTheSameItemAgainIsNoChange) {
+  Choose(5);
+  Type("1");
+  Choose(5);
+  EXPECT_EQ(DivisionCount, 5) << "a choice after an edit is a change";
+  DivisionCount = 77;
+  Choose(5);
+  EXPECT_EQ(DivisionCount, 77) << "the same choice twice fires once";
+}
+
+TEST_F(RowGuide, ThePressOnTheWindowsOwnSurfaceLandsOnTheCaption) {
+  TWMNCHitTest message;
+  message.Pos = {5, 5};
+  form->WMNCHitTest(message);
+  EXPECT_EQ(message.Result, HTCAPTION);
+}
+
+// --- the toolbar -------------------------------------------------------------
+
+TEST_F(RowGuide, NudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
+  form->Show();
+  form->Left = 300;
+  form->Top = 200;
+  const struct {
+    void (TForm1::*click)(TObject*);
+    TBitBtn* TForm1::*button;
+    int dx, dy;
+    TPoint cursor;  // from the window's top-left corner
+  } cases[] = {
+      {&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {25, 55}},
+      {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {25, 71}},
+      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {25, 87}},
+      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {25, 102}},
+  };
+  for (const auto& c : cases) {
+    for (int i = 1; i <= 4; ++i) {
+      const int left = form->Left, top = form->Top;
+      TBitBtn* button = (*form).*c.button;
+      button->SetFocus();
+      SetCursorPos(0, 0);
+      ((*form).*c.click)(button);
+      EXPECT_EQ(form->Left, left + c.dx);
+      EXPECT_EQ(form->Top, top + c.dy);
+      TPoint at;
+      GetCursorPos(at);
+      EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
+      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_TRUE(button->Enabled);
+    }
+  }
+  EXPECT_EQ(form->Left, 300);
+  EXPECT_EQ(form->Top, 200);
+}
+
+TEST_F(RowGuide, NudgingHasNoBound) {
+  form->Left = 1;
+  for (int i = 0; i < 3; ++i) form->BitBtn1Click(form->BitBtn1);
+  EXPECT_EQ(form->Left, -2);
+}
+
+TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
+  form->Show();
+  form->DoActivate();
+  Extent(400);
+  Choose(6);
+  form->Panel2Click(form->Panel2);
+  const int left = form->Left, top = form->Top;
+  const auto shape = Shape();
+  const Rows rows = Dividers();
+  for (const bool on_top : {true, false}) {
+    form->BitBtn6->SetFocus();
+    form->BitBtn6Click(form->BitBtn6);
+    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
+    EXPECT_EQ(form->Left, left);
+    EXPECT_EQ(form->Top, top);
+    EXPECT_TRUE(SameShape(Shape(), shape));
+    EXPECT_EQ(Dividers(), rows);
+    EXPECT_EQ(form->ScrollBar1->Position, 400);
+    EXPECT_EQ(form->ComboBox1->Text, "6");
+    EXPECT_EQ(form->Panel4->Color, clRed);
+    EXPECT_EQ(form->ScrollBar1->Left, 3);
+    EXPECT_EQ(form->ScrollBar1->Width, 9);
+    EXPECT_EQ(form->Label1->Caption, " 400");
+    EXPECT_FALSE(form->BitBtn6->Focused());
+  }
+}
+
+TEST_F(RowGuide, CloseHidesTheWindow) {
+  form->Show();
+  ASSERT_TRUE(form->Showing());
+  form->BitBtn7Click(form->BitBtn7);
+  EXPECT_FALSE(form->Showing());
+}
+
+}  // namespace
