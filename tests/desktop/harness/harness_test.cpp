@@ -1,0 +1,574 @@
+// Checks that the harness tells the truth about the display: what it draws,
+// shapes, clicks and reports is compared with what the X server and the window
+// manager actually did.
+// GoogleTest first: Xlib's None and Bool macros would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef DESK_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+#include "harness/harness.h"
+
+namespace {
+
+using namespace desk;
+
+constexpr Rgb kRed = RgbFromHex(0xd02020);
+constexpr Rgb kGreen = RgbFromHex(0x20c040);
+constexpr Rgb kBlue = RgbFromHex(0x2040e0);
+constexpr Rgb kBlack = RgbFromHex(0x000000);
+
+bool Contains(const std::vector<Window>& list, Window w) { return std::find(list.begin(), list.end(), w) != list.end(); }
+
+// Index of `w` in a bottom-to-top stacking list, -1 if absent.
+int StackIndex(XSession& x, Window w) {
+  auto s = StackingOrder(x);
+  auto it = std::find(s.begin(), s.end(), w);
+  return it == s.end() ? -1 : static_cast<int>(it - s.begin());
+}
+
+bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// ---------------------------------------------------------------------------
+// The test binary doubles as a tiny X program for the App tests, selected by
+// DESK_HARNESS_HELPER.
+
+int HelperMain(const std::string& mode) {
+  if (mode.rfind("exit:", 0) == 0) {
+    const int code = std::atoi(mode.c_str() + 5);
+    std::cout << "out:" << code << std::endl;
+    std::cerr << "err:" << code << std::endl;
+    return code;
+  }
+  if (mode == "signal") {
+    raise(SIGUSR1);
+    return 0;
+  }
+  if (mode == "env") {
+    for (const char* name : {"DISPLAY", "HOME", "XDG_CONFIG_HOME", "WAYLAND_DISPLAY", "DESK_EXTRA"}) {
+      const char* v = getenv(name);
+      std::cout << name << "=" << (v ? v : "<unset>") << "\n";
+    }
+    return 0;
+  }
+  if (mode == "connect") {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    XCloseDisplay(d);
+    return 0;
+  }
+  if (mode.rfind("window:", 0) == 0) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    const std::string title = mode.substr(7);
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 40, 40, 160, 90, 0, 0, 0x808080);
+    XStoreName(d, w, title.c_str());
+    long pid = getpid();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    XMapWindow(d, w);
+    XFlush(d);
+    for (;;) pause();
+  }
+  std::cerr << "unknown helper mode " << mode << "\n";
+  return 2;
+}
+
+std::map<std::string, std::string> Helper(const std::string& mode) { return {{"DESK_HARNESS_HELPER", mode}}; }
+
+// ---------------------------------------------------------------------------
+
+class Desktop : public ::testing::Test {
+ protected:
+  XSession x{800, 600};
+};
+
+TEST_F(Desktop, ScreenshotShowsPlainWindowExactlyWhereItWasPut) {
+  const Rect where{100, 120, 200, 150};
+  Window w = CreatePlainWindow(x, where, kRed);
+  EXPECT_EQ(RootGeometry(x, w), where);
+
+  const Image shot = Screenshot(x);
+  ASSERT_EQ(shot.width(), 800);
+  ASSERT_EQ(shot.height(), 600);
+  struct Case {
+    Point p;
+    bool red;
+  } cases[] = {
+      {{100, 120}, true},  {{299, 120}, true},  {{100, 269}, true},  {{299, 269}, true},  {{200, 195}, true},
+      {{99, 200}, false},  {{300, 200}, false}, {{200, 119}, false}, {{200, 270}, false}, {{600, 500}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shot.root_pixel(c.p.x, c.p.y) == kRed, c.red) << "at " << c.p;
+  // Nothing else on screen is that red: the whole window and only it.
+  EXPECT_EQ(shot.Count(kRed), 200L * 150);
+  EXPECT_EQ(shot.root_pixel(700, 550), kBlack);  // the bare root
+
+  // A part of the screen, and one that runs off the edge.
+  const Image part = Screenshot(x, {90, 110, 50, 50});
+  EXPECT_EQ(part.origin(), (Point{90, 110}));
+  EXPECT_EQ(part.pixel(10, 10), kRed);
+  EXPECT_NE(part.pixel(9, 10), kRed);
+  const Image corner = Screenshot(x, {780, 590, 50, 50});
+  EXPECT_EQ(corner.width(), 20);
+  EXPECT_EQ(corner.height(), 10);
+}
+
+TEST_F(Desktop, ShapeRectanglesReadBackAndCutTheWindow) {
+  const Rect where{50, 60, 200, 100};
+  Window shaped = CreatePlainWindow(x, where, kGreen, "shaped");
+  Window plain = CreatePlainWindow(x, {400, 300, 120, 80}, kBlue, "plain");
+
+  // Two separate bands, so the server keeps them as two rectangles.
+  XRectangle rects[] = {{10, 10, 30, 20}, {100, 50, 40, 30}};
+  XShapeCombineRectangles(x.dpy(), shaped, ShapeBounding, 0, 0, rects, 2, ShapeSet, YXBanded);
+  XSync(x.dpy(), False);
+
+  auto bounding = BoundingShape(x, shaped);
+  ASSERT_TRUE(bounding.has_value());
+  EXPECT_EQ(*bounding, (std::vector<Rect>{{10, 10, 30, 20}, {100, 50, 40, 30}}));
+  EXPECT_TRUE(IsShaped(x, shaped));
+  EXPECT_FALSE(IsShaped(x, plain));
+  EXPECT_EQ(BoundingShape(x, plain), (std::vector<Rect>{{0, 0, 120, 80}}));
+
+  const ShapeMask mask(*bounding, where.width, where.height);
+  EXPECT_EQ(mask.Area(), 30L * 20 + 40L * 30);
+  struct Case {
+    Point p;
+    bool in;
+  } cases[] = {{{10, 10}, true},  {{39, 29}, true},  {{40, 29}, false}, {{39, 30}, false}, {{9, 10}, false},
+               {{100, 50}, true}, {{139, 79}, true}, {{140, 79}, false}, {{0, 0}, false},  {{-1, 15}, false},
+               {{500, 60}, false}};
+  for (const auto& c : cases) EXPECT_EQ(mask.Contains(c.p), c.in) << "at " << c.p;
+
+  // On screen only the shaped parts are green; the root shows through the rest.
+  ASSERT_TRUE(WaitUntil([&] { return Screenshot(x, where).Count(kGreen) == mask.Area(); }))
+      << Screenshot(x, where).Count(kGreen) << " green pixels";
+  const Image shot = Screenshot(x, where);
+  EXPECT_EQ(shot.pixel(10, 10), kGreen);
+  EXPECT_EQ(shot.pixel(60, 40), kBlack);
+}
+
+TEST_F(Desktop, InputShapeDecidesWhichWindowGetsTheClick) {
+  Window below = CreatePlainWindow(x, {100, 100, 300, 200}, kBlue, "below");
+  Window above = CreatePlainWindow(x, {100, 100, 300, 200}, kGreen, "above");
+  ASSERT_GT(StackIndex(x, above), StackIndex(x, below));
+
+  // The upper window takes clicks only on its left half.
+  XRectangle left = {0, 0, 150, 200};
+  XShapeCombineRectangles(x.dpy(), above, ShapeInput, 0, 0, &left, 1, ShapeSet, Unsorted);
+  XSelectInput(x.dpy(), below, ButtonPressMask);
+  XSelectInput(x.dpy(), above, ButtonPressMask);
+  XSync(x.dpy(), False);
+  EXPECT_EQ(InputShape(x, above), (std::vector<Rect>{{0, 0, 150, 200}}));
+
+  Click(x, 120, 130);
+  auto on_above = WaitForEvent(x, above, ButtonPress);
+  ASSERT_TRUE(on_above.has_value());
+  EXPECT_EQ(on_above->xbutton.x, 20);
+  EXPECT_EQ(on_above->xbutton.y, 30);
+  EXPECT_EQ(on_above->xbutton.button, static_cast<unsigned>(Button1));
+
+  Click(x, 350, 250, Button3);  // right half: through the hole to the window below
+  auto on_below = WaitForEvent(x, below, ButtonPress);
+  ASSERT_TRUE(on_below.has_value());
+  EXPECT_EQ(on_below->xbutton.x, 250);
+  EXPECT_EQ(on_below->xbutton.y, 150);
+  EXPECT_EQ(on_below->xbutton.button, static_cast<unsigned>(Button3));
+  EXPECT_FALSE(WaitForEvent(x, above, ButtonPress, Duration(100)).has_value());
+}
+
+TEST_F(Desktop, PointerGoesWhereItIsMovedAndStaysOnScreen) {
+  struct Case {
+    Point to;
+    Point expected;
+  } cases[] = {
+      {{0, 0}, {0, 0}},         {{799, 599}, {799, 599}}, {{123, 456}, {123, 456}},
+      {{-40, 300}, {0, 300}},   {{900, 5000}, {799, 599}},
+  };
+  for (const auto& c : cases) {
+    MovePointer(x, c.to);
+    EXPECT_EQ(PointerPosition(x), c.expected) << "moved to " << c.to;
+  }
+}
+
+TEST_F(Desktop, DragPressesMovesAndReleases) {
+  Window w = CreatePlainWindow(x, {0, 0, 400, 300}, kBlue, "drag target");
+  XSelectInput(x.dpy(), w, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+  XSync(x.dpy(), False);
+  const Point from{20, 30}, to{220, 130};
+  Drag(x, from, to, 4);
+
+  auto press = WaitForEvent(x, w, ButtonPress);
+  auto release = WaitForEvent(x, w, ButtonRelease);
+  ASSERT_TRUE(press && release);
+  EXPECT_EQ((Point{press->xbutton.x_root, press->xbutton.y_root}), from);
+  EXPECT_EQ((Point{release->xbutton.x_root, release->xbutton.y_root}), to);
+  EXPECT_TRUE(release->xbutton.state & Button1Mask);  // held down until the release
+  // First the move to the start with no button down, then each step held.
+  std::vector<Point> free, held;
+  while (auto m = WaitForEvent(x, w, MotionNotify, Duration(50)))
+    (m->xmotion.state & Button1Mask ? held : free).push_back({m->xmotion.x_root, m->xmotion.y_root});
+  EXPECT_EQ(free, (std::vector<Point>{from}));
+  EXPECT_EQ(held, (std::vector<Point>{{70, 55}, {120, 80}, {170, 105}, {220, 130}}));
+  EXPECT_EQ(PointerPosition(x), to);
+}
+
+TEST_F(Desktop, WindowManagerListsWindowsAndKeepsAboveOnTop) {
+  Window a = CreatePlainWindow(x, {50, 50, 200, 200}, kRed, "first");
+  Window b = CreatePlainWindow(x, {150, 150, 200, 200}, kGreen, "second");
+  auto clients = ClientList(x);
+  ASSERT_TRUE(Contains(clients, a) && Contains(clients, b));
+  EXPECT_LT(std::find(clients.begin(), clients.end(), a), std::find(clients.begin(), clients.end(), b));
+  EXPECT_GT(StackIndex(x, b), StackIndex(x, a));
+  EXPECT_EQ(Screenshot(x).root_pixel(200, 200), kGreen);  // the overlap: newer on top
+
+  RequestNetWmState(x, a, "_NET_WM_STATE_ABOVE", true);
+  ASSERT_TRUE(WaitUntil([&] { return HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_FALSE(HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"));
+  ASSERT_TRUE(WaitUntil([&] { return StackIndex(x, a) > StackIndex(x, b); }));
+  EXPECT_TRUE(WaitUntil([&] { return Screenshot(x, {200, 200, 1, 1}).pixel(0, 0) == kRed; }));
+
+  // Raising the normal window does not lift it over a window kept above...
+  Raise(x, b);
+  Activate(x, b);
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(x) == b; }));
+  EXPECT_GT(StackIndex(x, a), StackIndex(x, b));
+
+  // ...but once that state is dropped, it does.
+  RequestNetWmState(x, a, "_NET_WM_STATE_ABOVE", false);
+  ASSERT_TRUE(WaitUntil([&] { return !HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"); }));
+  Raise(x, b);
+  EXPECT_TRUE(WaitUntil([&] { return StackIndex(x, b) > StackIndex(x, a); }));
+  EXPECT_TRUE(WaitUntil([&] { return Screenshot(x, {200, 200, 1, 1}).pixel(0, 0) == kGreen; }));
+}
+
+TEST_F(Desktop, TitlesAndClassReadBackInUtf8) {
+  Window w = CreatePlainWindow(x, {10, 10, 50, 50}, kBlue, "Grüße ✓");
+  EXPECT_EQ(WindowTitle(x, w), "Grüße ✓");
+  EXPECT_EQ(WmName(x, w), "Grüße ✓");
+  EXPECT_EQ(FindWindowByTitle(x, "Grüße ✓"), w);
+  EXPECT_EQ(FindWindowByTitle(x, "Grüße", Duration(50)), static_cast<Window>(None));
+  auto cls = WmClass(x, w);
+  ASSERT_TRUE(cls);
+  EXPECT_EQ(cls->instance, "desk-plain");
+  EXPECT_EQ(cls->klass, "DeskPlain");
+
+  // An old-style Latin-1 WM_NAME and no _NET_WM_NAME.
+  const unsigned char latin1[] = {'G', 'r', 0xFC, 0xDF, 'e'};
+  XChangeProperty(x.dpy(), w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, latin1, sizeof latin1);
+  XDeleteProperty(x.dpy(), w, x.atom("_NET_WM_NAME"));
+  XSync(x.dpy(), False);
+  EXPECT_EQ(WmName(x, w), "Grüße");
+  EXPECT_EQ(WindowTitle(x, w), std::nullopt);
+}
+
+TEST_F(Desktop, IconPixelsKeepAllThirtyTwoBits) {
+  Window w = CreatePlainWindow(x, {10, 10, 50, 50}, kBlue, "icon");
+  // Two icons, 2x1 and 1x1; opaque pixels have the top bit set, the case a
+  // careless reading of Xlib's long-sized items gets wrong.
+  const long data[] = {2, 1, static_cast<long>(0xFFD02020u), 0x80000000L, 1, 1, 0x7F00FF00L};
+  XChangeProperty(x.dpy(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data), 7);
+  XSync(x.dpy(), False);
+  auto icons = NetWmIcon(x, w);
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].width, 2);
+  EXPECT_EQ(icons[0].height, 1);
+  EXPECT_EQ(icons[0].argb, (std::vector<std::uint32_t>{0xFFD02020u, 0x80000000u}));
+  EXPECT_EQ(icons[1].argb, (std::vector<std::uint32_t>{0x7F00FF00u}));
+
+  // A truncated property yields the sound icons before the damage, nothing more.
+  const long broken[] = {1, 1, 0x11223344L, 4, 4, 0};
+  XChangeProperty(x.dpy(), w, x.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(broken), 6);
+  XSync(x.dpy(), False);
+  icons = NetWmIcon(x, w);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].argb, (std::vector<std::uint32_t>{0x11223344u}));
+}
+
+TEST_F(Desktop, TypedKeysArriveWithTheRightKeysymsAndModifiers) {
+  Window w = CreatePlainWindow(x, {100, 100, 200, 100}, kBlue, "typing");
+  XSelectInput(x.dpy(), w, KeyPressMask);
+  XSync(x.dpy(), False);
+  Activate(x, w);
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(x) == w; }));
+
+  // 'é' is on no key of the default US map, so it needs a spare keycode.
+  TypeText(x, "aB!é\n");
+  KeyTap(x, XK_s, ControlMask);
+  struct Expect {
+    KeySym sym;
+    unsigned int state;
+  } expected[] = {{XK_a, 0},      {XK_B, ShiftMask},       {XK_exclam, ShiftMask},
+                  {XK_eacute, 0}, {XK_Return, 0},          {XK_s, ControlMask}};
+  const unsigned int kMods = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+  // Ask the server's current map (not Xlib's cache) what a pressed key means.
+  auto meaning = [&](const XKeyEvent& k) {
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(x.dpy(), static_cast<KeyCode>(k.keycode), 1, &per);
+    if (!syms) return static_cast<KeySym>(NoSymbol);
+    const KeySym sym = (k.state & ShiftMask) && per > 1 && syms[1] != NoSymbol ? syms[1] : syms[0];
+    XFree(syms);
+    return sym;
+  };
+  // The presses of the modifier keys themselves are left out.
+  auto next_key = [&](Duration timeout) -> std::optional<XKeyEvent> {
+    while (auto ev = WaitForEvent(x, w, KeyPress, timeout))
+      if (!IsModifierKey(meaning(ev->xkey))) return ev->xkey;
+    return std::nullopt;
+  };
+  for (const auto& e : expected) {
+    auto key = next_key(kDefaultTimeout);
+    ASSERT_TRUE(key.has_value()) << "no key press for keysym " << e.sym;
+    EXPECT_EQ(meaning(*key), e.sym);
+    EXPECT_EQ(key->state & kMods, e.state) << "keysym " << e.sym;
+  }
+  EXPECT_FALSE(next_key(Duration(50)).has_value());
+  EXPECT_THROW(TypeText(x, "\xC3"), std::invalid_argument);
+}
+
+TEST_F(Desktop, VanishedWindowIsReportedAbsentNotFatal) {
+  Window w = CreatePlainWindow(x, {10, 10, 50, 50}, kBlue, "doomed");
+  ASSERT_TRUE(WindowExists(x, w));
+  XDestroyWindow(x.dpy(), w);
+  XSync(x.dpy(), False);
+  ASSERT_TRUE(WaitUntil([&] { return !Contains(ClientList(x), w); }));
+
+  EXPECT_FALSE(WindowExists(x, w));
+  EXPECT_FALSE(WindowViewable(x, w));
+  EXPECT_EQ(RootGeometry(x, w), std::nullopt);
+  EXPECT_EQ(BoundingShape(x, w), std::nullopt);
+  EXPECT_EQ(InputShape(x, w), std::nullopt);
+  EXPECT_FALSE(IsShaped(x, w));
+  EXPECT_EQ(WindowTitle(x, w), std::nullopt);
+  EXPECT_TRUE(NetWmState(x, w).empty());
+  EXPECT_TRUE(NetWmIcon(x, w).empty());
+  Raise(x, w);
+  // Those errors were the queries' own; an error outside any query is kept for the test.
+  EXPECT_TRUE(x.TakeErrors().empty());
+  XMapWindow(x.dpy(), w);
+  auto errors = x.TakeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].error_code, BadWindow);
+  EXPECT_EQ(errors[0].resource, w);
+  EXPECT_NE(errors[0].text.find("BadWindow"), std::string::npos) << errors[0].text;
+}
+
+TEST_F(Desktop, LaunchedProgramsWindowIsFoundByItsPid) {
+  App other = Launch(x, SelfPath(), {}, Helper("window:decoy"));
+  App app = Launch(x, SelfPath(), {}, Helper("window:helper window"));
+  Window w = app.WaitForWindow();
+  ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
+  EXPECT_EQ(WmName(x, w), "helper window");
+  EXPECT_TRUE(Contains(ClientList(x), w));
+  EXPECT_EQ(GetProperty(x, w, "_NET_WM_PID")->values, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(app.pid())}));
+  Window decoy = other.WaitForWindow();
+  ASSERT_NE(decoy, static_cast<Window>(None)) << other.Describe();
+  EXPECT_NE(decoy, w);
+  EXPECT_EQ(app.Windows(), (std::vector<Window>{w}));
+
+  // A program that does not exit in time is killed, group and all.
+  const pid_t pid = app.pid();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(app.WaitExit(Duration(200)).kind, ExitStatus::Kind::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_TRUE(ProcessGone(pid));
+  EXPECT_FALSE(app.Running());
+  EXPECT_TRUE(WaitUntil([&] { return !WindowExists(x, w); }));
+}
+
+TEST_F(Desktop, ExitStatusAndOutputAreReported) {
+  struct Case {
+    std::string mode;
+    ExitStatus::Kind kind;
+    int code;
+  } cases[] = {{"exit:0", ExitStatus::Kind::kExited, 0},
+               {"exit:3", ExitStatus::Kind::kExited, 3},
+               {"signal", ExitStatus::Kind::kSignaled, SIGUSR1}};
+  for (const auto& c : cases) {
+    App app = Launch(x, SelfPath(), {}, Helper(c.mode));
+    // No window ever comes: the wait ends when the program does, not at the timeout.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.WaitForWindow(), static_cast<Window>(None));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << c.mode;
+    const ExitStatus st = app.WaitExit();
+    EXPECT_EQ(st.kind, c.kind) << c.mode << ": " << st;
+    EXPECT_EQ(st.code, c.code) << c.mode << ": " << st;
+    EXPECT_EQ(st.ok(), c.mode == "exit:0");
+    if (c.kind == ExitStatus::Kind::kExited) {
+      EXPECT_EQ(app.Stdout(), "out:" + std::to_string(c.code) + "\n");
+      EXPECT_EQ(app.Stderr(), "err:" + std::to_string(c.code) + "\n");
+    }
+  }
+  EXPECT_THROW(Launch(x, "/nonexistent/program"), std::runtime_error);
+}
+
+TEST_F(Desktop, ProgramsGetThisDisplayAndAPrivateHome) {
+  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  App app = Launch(x, SelfPath(), {}, {{"DESK_HARNESS_HELPER", "env"}, {"DESK_EXTRA", "yes"}});
+  unsetenv("WAYLAND_DISPLAY");
+  ASSERT_TRUE(app.WaitExit().ok()) << app.Describe();
+  const std::string out = app.Stdout();
+  EXPECT_NE(out.find("DISPLAY=" + x.display_name() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("HOME=" + x.home().string() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("XDG_CONFIG_HOME=" + (x.home() / ".config").string() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("WAYLAND_DISPLAY=<unset>\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("DESK_EXTRA=yes\n"), std::string::npos) << out;
+}
+
+TEST_F(Desktop, DisplayAcceptsOnlyHoldersOfTheCookie) {
+  App with = Launch(x, SelfPath(), {}, Helper("connect"));
+  EXPECT_TRUE(with.WaitExit().ok()) << with.Describe();
+  App without = Launch(x, SelfPath(), {}, {{"DESK_HARNESS_HELPER", "connect"}, {"XAUTHORITY", "/dev/null"}});
+  EXPECT_TRUE(without.WaitExit().exited(1)) << without.Describe();
+}
+
+#ifdef DESK_HAVE_ZLIB
+std::uint32_t Be32(const std::string& s, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint8_t(s[at + 3]);
+}
+#endif
+
+TEST_F(Desktop, SavedPngHoldsTheScreenshotPixels) {
+#ifndef DESK_HAVE_ZLIB
+  GTEST_SKIP() << "zlib not available to decode the PNG";
+#else
+  CreatePlainWindow(x, {0, 0, 30, 20}, kRed, "png");
+  const Image shot = Screenshot(x, {0, 0, 300, 250});  // rows of 901 bytes: several deflate blocks
+  const std::string path = (x.dir() / "shot.png").string();
+  ASSERT_TRUE(shot.SavePng(path));
+  std::ifstream f(path, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  // Walk the chunks, checking each CRC with zlib's and gathering IDAT.
+  std::string idat;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::string> types;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t len = Be32(png, at);
+    ASSERT_LE(at + 12 + len, png.size());
+    const std::string type = png.substr(at + 4, 4);
+    const std::string body = png.substr(at + 8, len);
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), len + 4);
+    EXPECT_EQ(crc, Be32(png, at + 8 + len)) << type;
+    types.push_back(type);
+    if (type == "IHDR") {
+      width = Be32(body, 0);
+      height = Be32(body, 4);
+      EXPECT_EQ(body.substr(8), std::string("\x08\x02\x00\x00\x00", 5));
+    }
+    if (type == "IDAT") idat += body;
+    at += 12 + len;
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  ASSERT_EQ(width, 300u);
+  ASSERT_EQ(height, 250u);
+
+  std::vector<unsigned char> raw(static_cast<std::size_t>(height) * (1 + width * 3));
+  uLongf raw_len = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()), idat.size()), Z_OK);
+  ASSERT_EQ(raw_len, raw.size());
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const unsigned char* row = &raw[y * (1 + width * 3)];
+    ASSERT_EQ(row[0], 0) << "filter of row " << y;
+    for (std::uint32_t px = 0; px < width; ++px) {
+      const Rgb c{row[1 + px * 3], row[2 + px * 3], row[3 + px * 3]};
+      ASSERT_EQ(c, shot.pixel(int(px), int(y))) << "at " << px << "," << y;
+    }
+  }
+  const unsigned char* first = &raw[1];
+  EXPECT_EQ((Rgb{first[0], first[1], first[2]}), kRed);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Session, WithoutWindowManagerWindowsAreFoundInTheTree) {
+  XSession x(640, 480, false);
+  EXPECT_FALSE(x.has_window_manager());
+  Window a = CreatePlainWindow(x, {10, 20, 100, 50}, kRed, "a");
+  Window b = CreatePlainWindow(x, {30, 40, 100, 50}, kGreen, "b");
+  EXPECT_EQ(RootGeometry(x, a), (Rect{10, 20, 100, 50}));
+  EXPECT_EQ(StackingOrder(x), (std::vector<Window>{a, b}));
+  Raise(x, a);
+  EXPECT_EQ(StackingOrder(x), (std::vector<Window>{b, a}));
+
+  App app = Launch(x, SelfPath(), {}, Helper("window:bare"));
+  Window w = app.WaitForWindow();
+  ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
+  EXPECT_EQ(WmName(x, w), "bare");
+  EXPECT_EQ(RootGeometry(x, w), (Rect{40, 40, 160, 90}));  // nobody moves or frames it
+}
+
+TEST(Session, TwoSessionsAtOnceAreSeparateDisplays) {
+  XSession one(320, 240), two(320, 240);
+  EXPECT_NE(one.display_name(), two.display_name());
+  Window w = CreatePlainWindow(one, {10, 10, 50, 50}, kRed, "only on one");
+  EXPECT_TRUE(Contains(ClientList(one), w));
+  EXPECT_FALSE(Contains(ClientList(two), w));
+  EXPECT_EQ(Screenshot(one).Count(kRed), 2500);
+  EXPECT_EQ(Screenshot(two).Count(kRed), 0);
+}
+
+TEST(Session, TeardownLeavesNothingRunning) {
+  pid_t xvfb = -1, wm = -1;
+  std::string display, socket;
+  std::filesystem::path dir;
+  {
+    XSession x(320, 240);
+    xvfb = x.xvfb_pid();
+    wm = x.wm_pid();
+    display = x.display_name();
+    dir = x.dir();
+    socket = "/tmp/.X11-unix/X" + display.substr(1);
+    ASSERT_GT(xvfb, 0);
+    ASSERT_GT(wm, 0);
+    ASSERT_FALSE(ProcessGone(xvfb));
+    ASSERT_FALSE(ProcessGone(wm));
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    std::cout << "session start-up took " << x.startup_time().count() << " ms\n";
+  }
+  // Reaped, not merely dead: kill() on a zombie still succeeds.
+  EXPECT_TRUE(ProcessGone(xvfb));
+  EXPECT_TRUE(ProcessGone(wm));
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  Display* d = XOpenDisplay(display.c_str());
+  EXPECT_EQ(d, nullptr);
+  if (d) XCloseDisplay(d);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* mode = getenv("DESK_HARNESS_HELPER")) return HelperMain(mode);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

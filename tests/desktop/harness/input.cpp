@@ -1,0 +1,182 @@
+#include "harness/input.h"
+
+#include <optional>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace desk {
+namespace {
+
+void Flush(XSession& x) { XSync(x.dpy(), False); }
+
+struct KeyChoice {
+  KeyCode code = 0;
+  bool shift = false;
+};
+
+// The server's core keyboard map, read fresh each time (it can change while
+// the session runs, not least by us).
+class Keymap {
+ public:
+  explicit Keymap(XSession& x) : dpy_(x.dpy()) {
+    XDisplayKeycodes(dpy_, &min_, &max_);
+    KeySym* s = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(min_), max_ - min_ + 1, &per_);
+    if (s) {
+      syms_.assign(s, s + static_cast<std::size_t>(max_ - min_ + 1) * per_);
+      XFree(s);
+    }
+  }
+
+  KeySym At(int code, int index) const {
+    if (code < min_ || code > max_ || index >= per_) return NoSymbol;
+    return syms_[static_cast<std::size_t>(code - min_) * per_ + index];
+  }
+
+  // A key producing `sym` unshifted beats one producing it with Shift.
+  std::optional<KeyChoice> Find(KeySym sym) const {
+    for (int index : {0, 1})
+      for (int code = min_; code <= max_; ++code)
+        if (At(code, index) == sym) return KeyChoice{static_cast<KeyCode>(code), index == 1};
+    return std::nullopt;
+  }
+
+  std::optional<KeyCode> Unused() const {
+    // From the top: the low keycodes are the ones real keyboards have.
+    for (int code = max_; code >= min_; --code) {
+      bool empty = true;
+      for (int i = 0; i < per_ && empty; ++i) empty = At(code, i) == NoSymbol;
+      if (empty) return static_cast<KeyCode>(code);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Display* dpy_;
+  int min_ = 8, max_ = 255, per_ = 0;
+  std::vector<KeySym> syms_;
+};
+
+KeyChoice KeyFor(XSession& x, KeySym sym) {
+  Keymap map(x);
+  if (auto k = map.Find(sym)) return *k;
+  auto spare = map.Unused();
+  if (!spare) throw std::runtime_error("no unused keycode left to type keysym " + std::to_string(sym));
+  KeySym both[2] = {sym, sym};
+  XChangeKeyboardMapping(x.dpy(), *spare, 2, both, 1);
+  Flush(x);
+  return {*spare, false};
+}
+
+void FakeKey(XSession& x, KeyCode code, bool down) {
+  XTestFakeKeyEvent(x.dpy(), code, down ? True : False, CurrentTime);
+  Flush(x);
+}
+
+std::vector<KeySym> ModifierKeys(unsigned int modifiers) {
+  std::vector<KeySym> out;
+  if (modifiers & ShiftMask) out.push_back(XK_Shift_L);
+  if (modifiers & ControlMask) out.push_back(XK_Control_L);
+  if (modifiers & Mod1Mask) out.push_back(XK_Alt_L);
+  if (modifiers & Mod4Mask) out.push_back(XK_Super_L);
+  return out;
+}
+
+void Tap(XSession& x, KeyChoice key, unsigned int modifiers) {
+  if (key.shift) modifiers |= ShiftMask;
+  std::vector<KeyCode> held;
+  for (KeySym m : ModifierKeys(modifiers)) {
+    KeyChoice mk = KeyFor(x, m);
+    FakeKey(x, mk.code, true);
+    held.push_back(mk.code);
+  }
+  FakeKey(x, key.code, true);
+  FakeKey(x, key.code, false);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) FakeKey(x, *it, false);
+}
+
+std::vector<char32_t> DecodeUtf8(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) throw std::invalid_argument("TypeText: malformed UTF-8");
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      const auto cont = static_cast<unsigned char>(s[i + k]);
+      if ((cont & 0xC0) != 0x80) throw std::invalid_argument("TypeText: malformed UTF-8");
+      c = (c << 6) | (cont & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      throw std::invalid_argument("TypeText: malformed UTF-8");
+    out.push_back(c);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+}  // namespace
+
+void MovePointer(XSession& x, int root_x, int root_y) {
+  XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
+  Flush(x);
+}
+
+void Press(XSession& x, unsigned int button) {
+  XTestFakeButtonEvent(x.dpy(), button, True, CurrentTime);
+  Flush(x);
+}
+
+void Release(XSession& x, unsigned int button) {
+  XTestFakeButtonEvent(x.dpy(), button, False, CurrentTime);
+  Flush(x);
+}
+
+void Click(XSession& x, int root_x, int root_y, unsigned int button) {
+  MovePointer(x, root_x, root_y);
+  Press(x, button);
+  Release(x, button);
+}
+
+void Drag(XSession& x, Point from, Point to, int steps, unsigned int button) {
+  if (steps < 1) steps = 1;
+  MovePointer(x, from);
+  Press(x, button);
+  for (int i = 1; i <= steps; ++i)
+    MovePointer(x, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+  Release(x, button);
+}
+
+void KeyDown(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, true); }
+void KeyUp(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, false); }
+
+void KeyTap(XSession& x, KeySym sym, unsigned int modifiers) { Tap(x, KeyFor(x, sym), modifiers); }
+
+KeySym KeysymForCodepoint(char32_t c) {
+  switch (c) {
+    case '\n':
+    case '\r':
+      return XK_Return;
+    case '\t':
+      return XK_Tab;
+    case '\b':
+      return XK_BackSpace;
+    case 0x1B:
+      return XK_Escape;
+    default:
+      break;
+  }
+  // Printable Latin-1 keysyms are the code points themselves; the rest of
+  // Unicode lives at 0x01000000 + code point.
+  if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return static_cast<KeySym>(c);
+  return static_cast<KeySym>(0x01000000u | c);
+}
+
+void TypeText(XSession& x, std::string_view utf8) {
+  for (char32_t c : DecodeUtf8(utf8)) Tap(x, KeyFor(x, KeysymForCodepoint(c)), 0);
+}
+
+}  // namespace desk

@@ -1,0 +1,335 @@
+#include "harness/xsession.h"
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "harness/process.h"
+#include "harness/query.h"
+
+namespace desk {
+namespace {
+
+// Errors from every session's connection land here; each session and trap
+// takes its own out. The handler must not make X requests.
+std::mutex g_errors_mutex;
+std::vector<std::pair<Display*, XErrorRecord>> g_errors;
+
+int RecordXError(Display* d, XErrorEvent* e) {
+  XErrorRecord r;
+  r.serial = e->serial;
+  r.error_code = e->error_code;
+  r.request_code = e->request_code;
+  r.minor_code = e->minor_code;
+  r.resource = e->resourceid;
+  std::lock_guard lock(g_errors_mutex);
+  g_errors.emplace_back(d, std::move(r));
+  return 0;
+}
+
+void InstallErrorHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] { XSetErrorHandler(RecordXError); });
+}
+
+// Removes and returns the errors recorded for `d` whose serial is at least `from`.
+std::vector<XErrorRecord> TakeErrorsFor(Display* d, unsigned long from) {
+  std::vector<XErrorRecord> out;
+  std::lock_guard lock(g_errors_mutex);
+  for (auto it = g_errors.begin(); it != g_errors.end();) {
+    if (it->first == d && it->second.serial >= from) {
+      out.push_back(std::move(it->second));
+      it = g_errors.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return out;
+}
+
+std::string TempBase() {
+  const char* t = getenv("TMPDIR");
+  return (t && *t) ? t : "/tmp";
+}
+
+std::string RandomBytes(std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = getrandom(out.data() + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("getrandom: ") + std::strerror(errno));
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return out;
+}
+
+// One Xauthority entry: family, address, display number, auth name, auth data,
+// each but the family as a 16-bit big-endian length and the bytes.
+std::string XauthEntry(const std::string& number, const std::string& cookie) {
+  auto field = [](const std::string& s) {
+    std::string f;
+    f += static_cast<char>((s.size() >> 8) & 0xff);
+    f += static_cast<char>(s.size() & 0xff);
+    return f + s;
+  };
+  const std::string family = {'\xff', '\xff'};  // FamilyWild: any address
+  return family + field("") + field(number) + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& data) {
+  const std::string tmp = path + ".new";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << data;
+    if (!f.flush()) throw std::runtime_error("cannot write " + tmp);
+  }
+  std::filesystem::permissions(tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::rename(tmp, path);
+}
+
+// Reads the display number Xvfb writes to -displayfd once it accepts clients.
+// Empty if the server closed the pipe (it died) or did not answer in time.
+std::string ReadDisplayNumber(int fd, Duration timeout) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "";
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return "";
+    char buf[32];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";
+    got.append(buf, static_cast<std::size_t>(n));
+    if (auto nl = got.find('\n'); nl != std::string::npos) return got.substr(0, nl);
+  }
+}
+
+}  // namespace
+
+XSession::XSession(int width, int height, bool window_manager) : width_(width), height_(height) {
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    Start(window_manager);
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+  startup_time_ = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - t0);
+}
+
+XSession::~XSession() { Shutdown(); }
+
+void XSession::Start(bool window_manager) {
+  if (width_ <= 0 || height_ <= 0) throw std::invalid_argument("XSession: bad screen size");
+  InstallErrorHandler();
+
+  std::string tmpl = TempBase() + "/desk-session-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  dir_ = tmpl;
+  home_ = dir_ / "home";
+  for (const char* sub : {".config", ".cache", ".local/share", ".local/state"})
+    std::filesystem::create_directories(home_ / sub);
+  std::filesystem::create_directories(dir_ / "runtime");
+  std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
+
+  // The display is open only to holders of this cookie, as with xvfb-run.
+  cookie_ = RandomBytes(16);
+  xauthority_ = (dir_ / "Xauthority").string();
+  WriteFileAtomically(xauthority_, XauthEntry("", cookie_));
+
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
+  const std::string log = (dir_ / "xvfb.log").string();
+  detail::SpawnOptions o;
+  o.argv = {"Xvfb",   "-displayfd", std::to_string(ready[1]),
+            "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
+            "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
+  o.env = detail::EnvironmentWith({});
+  o.stdout_path = log;
+  o.stderr_path = log;
+  o.inherit_fds = {ready[1]};
+  try {
+    xvfb_pid_ = detail::Spawn(o);
+  } catch (...) {
+    close(ready[0]);
+    close(ready[1]);
+    throw;
+  }
+  close(ready[1]);
+  const std::string number = ReadDisplayNumber(ready[0], kStartTimeout);
+  close(ready[0]);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+    throw std::runtime_error("Xvfb did not come up:\n" + detail::FileTail(log));
+  display_name_ = ":" + number;
+  // Clients find their cookie by display number.
+  WriteFileAtomically(xauthority_, XauthEntry(number, cookie_));
+
+  static const char kAuthName[] = "MIT-MAGIC-COOKIE-1";
+  XSetAuthorization(const_cast<char*>(kAuthName), static_cast<int>(sizeof kAuthName - 1), cookie_.data(),
+                    static_cast<int>(cookie_.size()));
+  dpy_ = XOpenDisplay(display_name_.c_str());
+  XSetAuthorization(nullptr, 0, nullptr, 0);
+  if (!dpy_) throw std::runtime_error("cannot open display " + display_name_ + ":\n" + detail::FileTail(log));
+  root_ = DefaultRootWindow(dpy_);
+
+  if (window_manager) StartWindowManager();
+}
+
+std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string, std::string>& extra) const {
+  std::map<std::string, std::string> set = {
+      {"DISPLAY", display_name_},
+      {"XAUTHORITY", xauthority_},
+      {"HOME", home_.string()},
+      {"XDG_CONFIG_HOME", (home_ / ".config").string()},
+      {"XDG_CACHE_HOME", (home_ / ".cache").string()},
+      {"XDG_DATA_HOME", (home_ / ".local/share").string()},
+      {"XDG_STATE_HOME", (home_ / ".local/state").string()},
+      {"XDG_RUNTIME_DIR", (dir_ / "runtime").string()},
+      {"XDG_SESSION_TYPE", "x11"},
+  };
+  for (const auto& [k, v] : extra) set[k] = v;
+  std::vector<std::string> unset;
+  for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+    if (!extra.count(name)) unset.push_back(name);
+  return detail::EnvironmentWith(set, unset);
+}
+
+void XSession::StartWindowManager() {
+  const std::string log = (dir_ / "openbox.log").string();
+  detail::SpawnOptions o;
+  o.argv = {"openbox", "--sm-disable"};
+  o.env = ProgramEnvironment();
+  o.stdout_path = log;
+  o.stderr_path = log;
+  const pid_t pid = detail::Spawn(o);
+  wm_pid_ = pid;
+  bool died = false;
+  const bool ready = WaitUntil(
+      [&] {
+        if (WindowManagerReady()) return true;
+        if (auto st = detail::WaitPid(pid, Duration(0))) {
+          died = true;
+          wm_pid_ = -1;
+          return true;
+        }
+        return false;
+      },
+      kStartTimeout);
+  if (!ready || died)
+    throw std::runtime_error(std::string("openbox ") + (died ? "exited" : "did not take over the screen") +
+                             " during start-up:\n" + detail::FileTail(log));
+  if (!ProbeWindowManaged())
+    throw std::runtime_error("openbox does not manage new windows:\n" + detail::FileTail(log));
+}
+
+bool XSession::ProbeWindowManaged() {
+  // openbox announces itself a little before it redirects map requests: a
+  // window mapped in that gap is never managed. So map a probe window until the
+  // WM takes it into its client list; after that, every window is managed.
+  XSetWindowAttributes a{};
+  Window probe = XCreateWindow(dpy_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &a);
+  XStoreName(dpy_, probe, "desk probe");
+  bool managed = false;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!managed && std::chrono::steady_clock::now() < deadline) {
+    XMapWindow(dpy_, probe);
+    XSync(dpy_, False);
+    managed = WaitUntil(
+        [&] {
+          auto list = GetProperty(*this, root_, "_NET_CLIENT_LIST");
+          if (!list) return false;
+          for (auto w : list->values)
+            if (w == probe) return true;
+          return false;
+        },
+        Duration(100));
+    if (!managed) {
+      XUnmapWindow(dpy_, probe);  // mapped unmanaged, or not yet: try again
+      XSync(dpy_, False);
+    }
+  }
+  XDestroyWindow(dpy_, probe);
+  XSync(dpy_, False);
+  // Wait for the WM to drop it again, so tests see only their own windows.
+  WaitUntil([&] {
+    auto list = GetProperty(*this, root_, "_NET_CLIENT_LIST");
+    if (!list) return true;
+    for (auto w : list->values)
+      if (w == probe) return false;
+    return true;
+  });
+  return managed;
+}
+
+bool XSession::WindowManagerReady() {
+  // A WM owns WM_S0 once it has claimed the screen (it holds
+  // SubstructureRedirect on the root by then), and openbox sets up
+  // _NET_SUPPORTING_WM_CHECK right after: a child window naming itself.
+  if (XGetSelectionOwner(dpy_, atom("WM_S0")) == None) return false;
+  auto check = GetProperty(*this, root_, "_NET_SUPPORTING_WM_CHECK");
+  if (!check || check->format != 32 || check->values.empty()) return false;
+  const Window w = check->values[0];
+  auto self = GetProperty(*this, w, "_NET_SUPPORTING_WM_CHECK");
+  return self && self->format == 32 && !self->values.empty() && self->values[0] == w;
+}
+
+Atom XSession::atom(std::string_view name) {
+  if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
+  std::string n(name);
+  Atom a = XInternAtom(dpy_, n.c_str(), False);
+  atoms_.emplace(std::move(n), a);
+  return a;
+}
+
+std::vector<XErrorRecord> XSession::TakeErrors() {
+  if (!dpy_) return {};
+  XSync(dpy_, False);
+  auto out = TakeErrorsFor(dpy_, 0);
+  for (auto& e : out) {
+    char text[256] = {0};
+    XGetErrorText(dpy_, e.error_code, text, sizeof text);
+    e.text = text;
+  }
+  return out;
+}
+
+void XSession::Shutdown() {
+  if (dpy_) {
+    XCloseDisplay(dpy_);
+    TakeErrorsFor(dpy_, 0);
+    dpy_ = nullptr;
+  }
+  if (wm_pid_ > 0) detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  if (xvfb_pid_ > 0) detail::Terminate(xvfb_pid_, Duration(3000));
+  xvfb_pid_ = -1;
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+ErrorTrap::ErrorTrap(XSession& session) : session_(session), first_serial_(NextRequest(session.dpy())) {}
+
+bool ErrorTrap::Failed() {
+  XSync(session_.dpy(), False);
+  return !TakeErrorsFor(session_.dpy(), first_serial_).empty();
+}
+
+}  // namespace desk

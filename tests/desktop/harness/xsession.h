@@ -1,0 +1,114 @@
+// A private X display for one test: an Xvfb server, optionally the openbox
+// window manager, and this process's own connection to it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/wait.h"
+
+namespace desk {
+
+// One X protocol error that arrived on a session's connection. Errors never end
+// the test process: windows of the program under test may vanish while the
+// harness looks at them, and the query that hit one just reports nothing.
+struct XErrorRecord {
+  unsigned long serial = 0;
+  int error_code = 0;
+  int request_code = 0;
+  int minor_code = 0;
+  unsigned long resource = 0;
+  std::string text;  // the server's name for the error, e.g. "BadWindow (invalid Window parameter)"
+};
+
+class XSession {
+ public:
+  // Starts `Xvfb -displayfd ... -screen 0 WxHx24 -nolisten tcp` on a display
+  // number the server picks itself (so tests run in parallel), protected by a
+  // fresh random cookie, at 96 dpi, with a plain black root; opens a
+  // connection; and if asked starts openbox (with its stock configuration) and
+  // waits until it manages the screen. Throws std::runtime_error with the
+  // server's or window manager's log if either fails to come up.
+  explicit XSession(int width = 1920, int height = 1080, bool window_manager = true);
+  // Closes the connection, ends the window manager and the server and reaps
+  // them, and removes the session's private directory.
+  ~XSession();
+
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  Display* dpy() const { return dpy_; }
+  Window root() const { return root_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& display_name() const { return display_name_; }  // ":N"
+  // The cookie file a client needs to connect (XAUTHORITY).
+  const std::string& xauthority() const { return xauthority_; }
+  // Private directory for this session's files; removed at teardown.
+  const std::filesystem::path& dir() const { return dir_; }
+  // HOME (with XDG_CONFIG_HOME=home/.config etc.) given to the window manager
+  // and to launched programs, so a test never reads or writes the real user's
+  // settings. Tests may put settings files here before launching.
+  const std::filesystem::path& home() const { return home_; }
+  bool has_window_manager() const { return wm_pid_ > 0; }
+  pid_t xvfb_pid() const { return xvfb_pid_; }
+  pid_t wm_pid() const { return wm_pid_; }
+  // Time from the constructor's start until the display (and WM) were ready.
+  Duration startup_time() const { return startup_time_; }
+
+  // The environment a program on this display gets: this process's own, with
+  // DISPLAY, XAUTHORITY, HOME and the XDG base directories pointing at this
+  // session, XDG_SESSION_TYPE=x11, and WAYLAND_DISPLAY and
+  // DBUS_SESSION_BUS_ADDRESS removed (so nothing reaches the desktop the tests
+  // were started from). `extra` is applied last and wins.
+  std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& extra = {}) const;
+
+  // Interned atom, cached.
+  Atom atom(std::string_view name);
+
+  // X errors received on this connection and not claimed by an ErrorTrap.
+  std::vector<XErrorRecord> TakeErrors();
+
+ private:
+  void Start(bool window_manager);
+  void StartWindowManager();
+  bool WindowManagerReady();
+  bool ProbeWindowManaged();
+  void Shutdown();
+
+  int width_;
+  int height_;
+  std::filesystem::path dir_;
+  std::filesystem::path home_;
+  std::string display_name_;
+  std::string xauthority_;
+  std::string cookie_;
+  pid_t xvfb_pid_ = -1;
+  pid_t wm_pid_ = -1;
+  Display* dpy_ = nullptr;
+  Window root_ = 0;
+  Duration startup_time_{0};
+  std::map<std::string, Atom, std::less<>> atoms_;
+};
+
+// Catches the X errors caused by the requests made while it lives:
+//   ErrorTrap trap(session);  XGetWindowAttributes(...);  if (trap.Failed()) ...
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(XSession& session);
+  // Waits until the server has answered every request sent since the trap was
+  // made; true if any of them failed. Those errors are consumed.
+  bool Failed();
+
+ private:
+  XSession& session_;
+  unsigned long first_serial_;
+};
+
+}  // namespace desk
