@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -563,6 +564,25 @@ TEST(Session, TeardownLeavesNothingRunning) {
   Display* d = XOpenDisplay(display.c_str());
   EXPECT_EQ(d, nullptr);
   if (d) XCloseDisplay(d);
+}
+
+TEST(Session, RemovesOnlyTheDirectoriesOfDeadProcesses) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const char* tmp = getenv("TMPDIR");
+  const std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
+  const auto crashed = base / ("desk-session-" + std::to_string(dead) + "-harness-test");
+  const auto alive = base / ("desk-session-" + std::to_string(getpid()) + "-harness-test");
+  for (const auto& d : {crashed, alive}) {
+    std::filesystem::create_directories(d / "home");
+    std::ofstream(d / "app1.err") << "left over";
+  }
+  { XSession x(320, 240, false); }
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(alive / "app1.err"));
+  std::filesystem::remove_all(alive);
 }
 
 }  // namespace

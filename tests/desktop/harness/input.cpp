@@ -1,11 +1,14 @@
 #include "harness/input.h"
 
-#include <optional>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "harness/query.h"
 
 namespace desk {
 namespace {
@@ -123,6 +126,13 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 void MovePointer(XSession& x, int root_x, int root_y) {
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
+  // While a client holds a synchronous grab (openbox does, for a moment, on
+  // every click into a window) the server queues pointer events instead of
+  // processing them, and motion queued like that comes out at the last
+  // position only. So wait until the pointer has really got there before
+  // anything else is sent: a drag then arrives step by step.
+  const Point target{std::clamp(root_x, 0, x.width() - 1), std::clamp(root_y, 0, x.height() - 1)};
+  WaitUntil([&] { return PointerPosition(x) == target; }, kDefaultTimeout, Duration(1));
 }
 
 void Press(XSession& x, unsigned int button) {

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -59,6 +62,27 @@ std::vector<XErrorRecord> TakeErrorsFor(Display* d, unsigned long from) {
 std::string TempBase() {
   const char* t = getenv("TMPDIR");
   return (t && *t) ? t : "/tmp";
+}
+
+constexpr char kDirPrefix[] = "desk-session-";
+
+// A test process that crashed could not remove its session directory (its X
+// server and WM die with it). Directories of ours whose process is gone are
+// removed when the next session starts; those of live processes are left.
+void RemoveStaleSessionDirs(const std::filesystem::path& base) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kDirPrefix, 0) != 0) continue;
+    const std::string rest = name.substr(sizeof kDirPrefix - 1);
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash) continue;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    struct stat st {};
+    if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(entry.path(), ec);
+  }
 }
 
 std::string RandomBytes(std::size_t n) {
@@ -139,7 +163,8 @@ void XSession::Start(bool window_manager) {
   if (width_ <= 0 || height_ <= 0) throw std::invalid_argument("XSession: bad screen size");
   InstallErrorHandler();
 
-  std::string tmpl = TempBase() + "/desk-session-XXXXXX";
+  RemoveStaleSessionDirs(TempBase());
+  std::string tmpl = TempBase() + "/" + kDirPrefix + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
   dir_ = tmpl;
   home_ = dir_ / "home";

@@ -50,7 +50,8 @@ class XSession {
   const std::string& display_name() const { return display_name_; }  // ":N"
   // The cookie file a client needs to connect (XAUTHORITY).
   const std::string& xauthority() const { return xauthority_; }
-  // Private directory for this session's files; removed at teardown.
+  // Private directory for this session's files ($TMPDIR/desk-session-PID-*);
+  // removed at teardown, or by a later session if this process crashed.
   const std::filesystem::path& dir() const { return dir_; }
   // HOME (with XDG_CONFIG_HOME=home/.config etc.) given to the window manager
   // and to launched programs, so a test never reads or writes the real user's
