@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Runs the instrument once in quick mode and checks that it still produces
+its whole table: every figure, for the floors a measured value, for each
+program a value or a plain reason. It does not judge the figures.
+
+    check_quick.py --run bench/run --work DIR -- [arguments for bench/run]
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+# Every figure the table must carry, as its row starts.
+FIGURES = [
+    "Start-up, warm font cache",
+    "Start-up, cold font cache",
+    "Resident memory once started",
+    "Peak resident memory at start-up",
+    "Peak resident memory after the extent sweep",
+    "Threads once started",
+    "Idle CPU ticks",
+    "Idle CPU time",
+    "Idle wake-ups",
+    "Extent change, median",
+    "Extent change, 99th percentile",
+    "FormCreate, in process",
+    "Extent change, in process",
+    "Binary size",
+    "Stripped size",
+    "Linked libraries",
+]
+IN_PROCESS = ("FormCreate, in process", "Extent change, in process")
+# What a program's cell may say instead of a number.
+REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "failed", "n/a")
+NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
+
+
+def markdown_rows(text):
+    rows = []
+    for line in text.splitlines():
+        if line.startswith("| ") and not line.startswith("| Figure"):
+            rows.append([c.strip() for c in line.strip().strip("|").split(" | ")])
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--run", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("rest", nargs=argparse.REMAINDER)
+    args = ap.parse_args()
+    rest = args.rest[1:] if args.rest[:1] == ["--"] else args.rest
+
+    os.makedirs(args.work, exist_ok=True)
+    out_md = os.path.join(args.work, "RESULTS.md")
+    if os.path.exists(out_md):
+        os.unlink(out_md)
+    cmd = [sys.executable, args.run, "--quick", "--out", out_md] + rest
+    r = subprocess.run(cmd, capture_output=True, text=True, timeout=170)
+    sys.stdout.write(r.stdout)
+    sys.stderr.write(r.stderr)
+
+    problems = []
+    if r.returncode != 0:
+        problems.append(f"bench/run exited with status {r.returncode}")
+    if not os.path.exists(out_md):
+        problems.append("no Markdown written")
+        md = ""
+    else:
+        with open(out_md) as f:
+            md = f.read()
+    for needed in ("Command: `bench/run", "Date: ", "Machine: "):
+        if needed not in md:
+            problems.append(f"Markdown lacks {needed!r}")
+
+    rows = markdown_rows(md)
+    warnings = []
+    for figure in FIGURES:
+        if not any(line.startswith(figure) for line in r.stdout.splitlines()):
+            problems.append(f"printed table lacks {figure!r}")
+        mine = [row for row in rows if row[0].startswith(figure)]
+        if not mine:
+            problems.append(f"Markdown table lacks {figure!r}")
+            continue
+        for row in mine:
+            if len(row) != 9:
+                problems.append(f"{figure}: {len(row)} cells, not 9")
+                continue
+            program, value, qt, xlib = row[2], row[3], row[4], row[5]
+            for name, floor in (("Qt floor", qt), ("Xlib floor", xlib)):
+                want_number = figure not in IN_PROCESS
+                if want_number and not NUMBER.match(floor):
+                    problems.append(f"{figure}: {name} has {floor!r}, not a figure")
+                if not want_number and floor != "n/a":
+                    problems.append(f"{figure}: {name} has {floor!r}, not n/a")
+            if not (NUMBER.match(value) or value.startswith(REASONS)):
+                problems.append(f"{figure}: {program} has {value!r}")
+            elif value == "failed":
+                warnings.append(f"{figure}: {program} could not be measured")
+
+    for w in warnings:
+        print("warning: " + w)
+    for p in problems:
+        print("FAIL: " + p)
+    if problems:
+        return 1
+    print("bench quick run: the table has every figure")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
