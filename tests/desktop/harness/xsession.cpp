@@ -264,29 +264,41 @@ void XSession::StartWindowManager() {
 }
 
 bool XSession::ProbeWindowManaged() {
-  // openbox announces itself a little before it redirects map requests: a
-  // window mapped in that gap is never managed. So map a probe window until the
-  // WM takes it into its client list; after that, every window is managed.
+  // openbox announces itself before it handles map requests properly: a window
+  // mapped just then either bypasses it (is mapped, unframed, never managed)
+  // or is silently never mapped. So map a probe window, again if need be,
+  // until the WM takes it into its client list; after that every window is
+  // managed.
   XSetWindowAttributes a{};
   Window probe = XCreateWindow(dpy_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &a);
   XStoreName(dpy_, probe, "desk probe");
+  auto listed = [&] {
+    auto list = GetProperty(*this, root_, "_NET_CLIENT_LIST");
+    if (!list) return false;
+    for (auto w : list->values)
+      if (w == probe) return true;
+    return false;
+  };
+  // Viewable while still a child of the root: the map went through unredirected.
+  auto bypassed = [&] {
+    Window root_ret = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy_, probe, &root_ret, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    return parent == root_ && WindowViewable(*this, probe);
+  };
   bool managed = false;
+  Duration patience(25);  // doubled after each miss, for a slow machine
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (!managed && std::chrono::steady_clock::now() < deadline) {
     XMapWindow(dpy_, probe);
     XSync(dpy_, False);
-    managed = WaitUntil(
-        [&] {
-          auto list = GetProperty(*this, root_, "_NET_CLIENT_LIST");
-          if (!list) return false;
-          for (auto w : list->values)
-            if (w == probe) return true;
-          return false;
-        },
-        Duration(100));
+    bool missed = false;
+    WaitUntil([&] { return (managed = listed()) || (missed = bypassed()); }, patience, Duration(2));
     if (!managed) {
-      XUnmapWindow(dpy_, probe);  // mapped unmanaged, or not yet: try again
+      XUnmapWindow(dpy_, probe);
       XSync(dpy_, False);
+      patience = std::min(patience * 2, Duration(1000));
     }
   }
   XDestroyWindow(dpy_, probe);
