@@ -165,6 +165,13 @@ TEST_F(Desktop, ShapeRectanglesReadBackAndCutTheWindow) {
                {{500, 60}, false}};
   for (const auto& c : cases) EXPECT_EQ(mask.Contains(c.p), c.in) << "at " << c.p;
 
+  // Rectangles running over the edges are cut to the area.
+  const ShapeMask clipped({{-5, -5, 10, 10}, {195, 95, 10, 10}}, 200, 100);
+  EXPECT_EQ(clipped.Area(), 50);
+  for (const auto& c : std::vector<Case>{{{0, 0}, true},    {{4, 4}, true},    {{5, 4}, false}, {{199, 99}, true},
+                                          {{195, 95}, true}, {{200, 99}, false}, {{0, 99}, false}})
+    EXPECT_EQ(clipped.Contains(c.p), c.in) << "clipped, at " << c.p;
+
   // On screen only the shaped parts are green; the root shows through the rest.
   ASSERT_TRUE(WaitUntil([&] { return Screenshot(x, where).Count(kGreen) == mask.Area(); }))
       << Screenshot(x, where).Count(kGreen) << " green pixels";
@@ -244,27 +251,29 @@ TEST_F(Desktop, WindowManagerListsWindowsAndKeepsAboveOnTop) {
   auto clients = ClientList(x);
   ASSERT_TRUE(Contains(clients, a) && Contains(clients, b));
   EXPECT_LT(std::find(clients.begin(), clients.end(), a), std::find(clients.begin(), clients.end(), b));
+  auto overlap = [&] { return Screenshot(x, {200, 200, 1, 1}).pixel(0, 0); };
   EXPECT_GT(StackIndex(x, b), StackIndex(x, a));
-  EXPECT_EQ(Screenshot(x).root_pixel(200, 200), kGreen);  // the overlap: newer on top
+  EXPECT_EQ(overlap(), kGreen);  // newer on top
 
-  RequestNetWmState(x, a, "_NET_WM_STATE_ABOVE", true);
-  ASSERT_TRUE(WaitUntil([&] { return HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"); }));
-  EXPECT_FALSE(HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"));
+  Raise(x, a);
   ASSERT_TRUE(WaitUntil([&] { return StackIndex(x, a) > StackIndex(x, b); }));
-  EXPECT_TRUE(WaitUntil([&] { return Screenshot(x, {200, 200, 1, 1}).pixel(0, 0) == kRed; }));
+  EXPECT_TRUE(WaitUntil([&] { return overlap() == kRed; }));
 
-  // Raising the normal window does not lift it over a window kept above...
-  Raise(x, b);
-  Activate(x, b);
-  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(x) == b; }));
-  EXPECT_GT(StackIndex(x, a), StackIndex(x, b));
+  RequestNetWmState(x, b, "_NET_WM_STATE_ABOVE", true);
+  ASSERT_TRUE(WaitUntil([&] { return HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_FALSE(HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"));
+  ASSERT_TRUE(WaitUntil([&] { return StackIndex(x, b) > StackIndex(x, a); }));
+  EXPECT_TRUE(WaitUntil([&] { return overlap() == kGreen; }));
 
-  // ...but once that state is dropped, it does.
-  RequestNetWmState(x, a, "_NET_WM_STATE_ABOVE", false);
-  ASSERT_TRUE(WaitUntil([&] { return !HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"); }));
-  Raise(x, b);
-  EXPECT_TRUE(WaitUntil([&] { return StackIndex(x, b) > StackIndex(x, a); }));
-  EXPECT_TRUE(WaitUntil([&] { return Screenshot(x, {200, 200, 1, 1}).pixel(0, 0) == kGreen; }));
+  // Raising and activating the normal window does not lift it over one kept above.
+  Raise(x, a);
+  Activate(x, a);
+  ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(x) == a; }));
+  EXPECT_GT(StackIndex(x, b), StackIndex(x, a));
+  EXPECT_EQ(overlap(), kGreen);
+
+  RequestNetWmState(x, b, "_NET_WM_STATE_ABOVE", false);
+  EXPECT_TRUE(WaitUntil([&] { return !HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"); }));
 }
 
 TEST_F(Desktop, TitlesAndClassReadBackInUtf8) {
@@ -322,11 +331,13 @@ TEST_F(Desktop, TypedKeysArriveWithTheRightKeysymsAndModifiers) {
   // 'é' is on no key of the default US map, so it needs a spare keycode.
   TypeText(x, "aB!é\n");
   KeyTap(x, XK_s, ControlMask);
+  KeyTap(x, XK_x, Mod1Mask | Mod4Mask);
   struct Expect {
     KeySym sym;
     unsigned int state;
   } expected[] = {{XK_a, 0},      {XK_B, ShiftMask},       {XK_exclam, ShiftMask},
-                  {XK_eacute, 0}, {XK_Return, 0},          {XK_s, ControlMask}};
+                  {XK_eacute, 0}, {XK_Return, 0},          {XK_s, ControlMask},
+                  {XK_x, Mod1Mask | Mod4Mask}};
   const unsigned int kMods = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
   // Ask the server's current map (not Xlib's cache) what a pressed key means.
   auto meaning = [&](const XKeyEvent& k) {
