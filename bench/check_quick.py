@@ -71,6 +71,8 @@ def main():
     else:
         with open(out_md) as f:
             md = f.read()
+    if "probe self-check:" not in r.stdout or "all refused" not in r.stdout:
+        problems.append("the probe's self-check did not report that it refused every wrong expectation")
     for needed in ("Command: `bench/run", "Date: ", "Machine: "):
         if needed not in md:
             problems.append(f"Markdown lacks {needed!r}")

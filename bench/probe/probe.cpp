@@ -637,13 +637,13 @@ public:
         XSync(m_dpy, False);
     }
 
-    bool writeSnap(const std::string &path, int height)
+    bool writeSnap(const std::string &path)
     {
         XWindowAttributes wa{};
         if (!XGetWindowAttributes(m_dpy, m_target, &wa))
             return false;
-        const int w = wa.width, h = std::max(wa.height, height);
-        const auto px = grab(0, 0, w, std::min(h, wa.height));
+        const int w = wa.width;
+        const auto px = grab(0, 0, w, wa.height);
         if (px.empty())
             return false;
         std::FILE *f = std::fopen(path.c_str(), "wb");
@@ -967,7 +967,7 @@ int runProgram(int argc, char **argv)
     out.num("mapped_us", microsBetween(started, probe.mappedAt()));
     out.num("window", static_cast<long long>(probe.target()));
 
-    if (!o.snap.empty() && !probe.writeSnap(o.snap, o.height))
+    if (!o.snap.empty() && !probe.writeSnap(o.snap))
         out.str("snap_error", "could not write " + o.snap);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
