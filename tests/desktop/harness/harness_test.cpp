@@ -82,18 +82,53 @@ int HelperMain(const std::string& mode) {
     XCloseDisplay(d);
     return 0;
   }
-  if (mode.rfind("window:", 0) == 0) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return 1;
-    const std::string title = mode.substr(7);
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 40, 40, 160, 90, 0, 0, 0x808080);
+  auto open_window = [](Display* d, const std::string& title, int x, int y) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 160, 90, 0, 0, 0x808080);
     XStoreName(d, w, title.c_str());
     long pid = getpid();
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
-    XMapWindow(d, w);
+    return w;
+  };
+  if (mode.rfind("window:", 0) == 0) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    XMapWindow(d, open_window(d, mode.substr(7), 40, 40));
     XFlush(d);
     for (;;) pause();
+  }
+  if (mode == "wm-move") {
+    // Like a toolkit's "system move": a press hands the drag to the window manager.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    Window w = open_window(d, "moved by the wm", 100, 100);
+    XSelectInput(d, w, ButtonPressMask);
+    XMapWindow(d, w);
+    for (;;) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != ButtonPress) continue;
+      // A program takes a moment to answer, and starts the move from where the
+      // pointer is by then, as toolkits do.
+      usleep(30000);
+      Window root_ret, child;
+      int px = e.xbutton.x_root, py = e.xbutton.y_root, wx, wy;
+      unsigned int mask;
+      XQueryPointer(d, DefaultRootWindow(d), &root_ret, &child, &px, &py, &wx, &wy, &mask);
+      XUngrabPointer(d, CurrentTime);
+      XEvent m{};
+      m.xclient.type = ClientMessage;
+      m.xclient.window = w;
+      m.xclient.message_type = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+      m.xclient.format = 32;
+      m.xclient.data.l[0] = px;
+      m.xclient.data.l[1] = py;
+      m.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+      m.xclient.data.l[3] = static_cast<long>(e.xbutton.button);
+      m.xclient.data.l[4] = 1;
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+      XFlush(d);
+    }
   }
   std::cerr << "unknown helper mode " << mode << "\n";
   return 2;
@@ -245,6 +280,19 @@ TEST_F(Desktop, DragPressesMovesAndReleases) {
   EXPECT_EQ(PointerPosition(x), to);
 }
 
+TEST_F(Desktop, DragCarriesAWindowTheWindowManagerMoves) {
+  App app = Launch(x, SelfPath(), {}, Helper("wm-move"));
+  Window w = app.WaitForWindow();
+  ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
+  const Rect before = *RootGeometry(x, w);
+  const Point from{before.x + 20, before.y + 20};
+  Drag(x, from, {from.x + 60, from.y + 42}, 6);
+  EXPECT_TRUE(WaitUntil([&] {
+    auto now = RootGeometry(x, w);
+    return now && now->x == before.x + 60 && now->y == before.y + 42;
+  })) << "from " << before << " to " << RootGeometry(x, w).value_or(Rect{});
+}
+
 TEST_F(Desktop, WindowManagerListsWindowsAndKeepsAboveOnTop) {
   Window a = CreatePlainWindow(x, {50, 50, 200, 200}, kRed, "first");
   Window b = CreatePlainWindow(x, {150, 150, 200, 200}, kGreen, "second");
@@ -260,9 +308,11 @@ TEST_F(Desktop, WindowManagerListsWindowsAndKeepsAboveOnTop) {
   EXPECT_TRUE(WaitUntil([&] { return overlap() == kRed; }));
 
   RequestNetWmState(x, b, "_NET_WM_STATE_ABOVE", true);
-  ASSERT_TRUE(WaitUntil([&] { return HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"); }));
+  // Once the WM has caught up, the request has been carried out: no waiting.
+  ASSERT_TRUE(SyncWithWindowManager(x));
+  EXPECT_TRUE(HasNetWmState(x, b, "_NET_WM_STATE_ABOVE"));
   EXPECT_FALSE(HasNetWmState(x, a, "_NET_WM_STATE_ABOVE"));
-  ASSERT_TRUE(WaitUntil([&] { return StackIndex(x, b) > StackIndex(x, a); }));
+  EXPECT_GT(StackIndex(x, b), StackIndex(x, a));
   EXPECT_TRUE(WaitUntil([&] { return overlap() == kGreen; }));
 
   // Raising and activating the normal window does not lift it over one kept above.

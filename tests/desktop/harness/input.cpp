@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "harness/query.h"
@@ -155,6 +156,10 @@ void Drag(XSession& x, Point from, Point to, int steps, unsigned int button) {
   if (steps < 1) steps = 1;
   MovePointer(x, from);
   Press(x, button);
+  // The person's pause, then make sure the WM has dealt with whatever the
+  // program asked of it meanwhile.
+  std::this_thread::sleep_for(kDragHold);
+  SyncWithWindowManager(x);
   for (int i = 1; i <= steps; ++i)
     MovePointer(x, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
   Release(x, button);

@@ -25,7 +25,12 @@ void Click(XSession& x, int root_x, int root_y, unsigned int button = Button1);
 inline void Click(XSession& x, Point p, unsigned int button = Button1) { Click(x, p.x, p.y, button); }
 
 // Moves to `from`, presses, moves to `to` in `steps` equal motion events,
-// releases there.
+// releases there. Like a person, it pauses for kDragHold after the press
+// before moving, and then lets the window manager catch up: a program that
+// hands the move to the window manager (_NET_WM_MOVERESIZE, as Qt's
+// startSystemMove does) would otherwise lose the motion sent before the window
+// manager took the pointer over.
+inline constexpr Duration kDragHold{100};
 void Drag(XSession& x, Point from, Point to, int steps = 10, unsigned int button = Button1);
 
 // Holds down / lets go of one key (e.g. XK_Shift_L during a drag).

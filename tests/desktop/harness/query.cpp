@@ -409,6 +409,20 @@ Window CreatePlainWindow(XSession& x, Rect where, Rgb colour, std::string_view t
   return w;
 }
 
+bool SyncWithWindowManager(XSession& x, Duration timeout) {
+  if (!x.has_window_manager()) return true;
+  // A fresh unmapped window each time, so the answer cannot be an old one.
+  XSetWindowAttributes a{};
+  Window ping = XCreateWindow(x.dpy(), x.root(), 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &a);
+  XSync(x.dpy(), False);
+  SendToRoot(x, ping, "_NET_REQUEST_FRAME_EXTENTS", 0, 0, 0);
+  const bool answered = WaitUntil([&] { return GetProperty(x, ping, "_NET_FRAME_EXTENTS").has_value(); }, timeout,
+                                  Duration(1));
+  XDestroyWindow(x.dpy(), ping);
+  XSync(x.dpy(), False);
+  return answered;
+}
+
 std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration timeout) {
   std::optional<XEvent> got;
   WaitUntil(

@@ -124,6 +124,12 @@ class ShapeMask {
 // client list); throws std::runtime_error if that does not happen.
 Window CreatePlainWindow(XSession& x, Rect where, Rgb colour, std::string_view title = "plain window");
 
+// Returns once the window manager has handled everything that reached it
+// before the call (it answers a frame-extents request, which it handles in
+// turn with the rest). True at once without a window manager; false if it does
+// not answer within `timeout`.
+bool SyncWithWindowManager(XSession& x, Duration timeout = kDefaultTimeout);
+
 // The next event of `type` (ButtonPress, KeyPress, ...) for `win` on the
 // harness's own connection, which must have selected it (XSelectInput).
 std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration timeout = kDefaultTimeout);
