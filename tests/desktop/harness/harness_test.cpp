@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -96,6 +97,20 @@ int HelperMain(const std::string& mode) {
     XMapWindow(d, open_window(d, mode.substr(7), 40, 40));
     XFlush(d);
     for (;;) pause();
+  }
+  if (mode == "warp") {
+    // Sends the pointer to (50, 50) whenever it moves over the window.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    Window w = open_window(d, "warps the pointer", 200, 200);
+    XSelectInput(d, w, PointerMotionMask);
+    XMapWindow(d, w);
+    for (;;) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == MotionNotify) XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 50, 50);
+      XFlush(d);
+    }
   }
   if (mode == "wm-move") {
     // Like a toolkit's "system move": a press hands the drag to the window manager.
@@ -258,26 +273,54 @@ TEST_F(Desktop, PointerGoesWhereItIsMovedAndStaysOnScreen) {
   }
 }
 
+TEST_F(Desktop, PointerMoveDoesNotWaitOutAProgramThatWarpsIt) {
+  App app = Launch(x, SelfPath(), {}, Helper("warp"));
+  Window w = app.WaitForWindow();
+  ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
+  const Rect g = *RootGeometry(x, w);
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    MovePointer(x, g.x + 20 + i, g.y + 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return PointerPosition(x) == Point{50, 50}; })) << PointerPosition(x);
+  }
+}
+
 TEST_F(Desktop, DragPressesMovesAndReleases) {
   Window w = CreatePlainWindow(x, {0, 0, 400, 300}, kBlue, "drag target");
   XSelectInput(x.dpy(), w, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
   XSync(x.dpy(), False);
   const Point from{20, 30}, to{220, 130};
-  Drag(x, from, to, 4);
-
-  auto press = WaitForEvent(x, w, ButtonPress);
-  auto release = WaitForEvent(x, w, ButtonRelease);
-  ASSERT_TRUE(press && release);
-  EXPECT_EQ((Point{press->xbutton.x_root, press->xbutton.y_root}), from);
-  EXPECT_EQ((Point{release->xbutton.x_root, release->xbutton.y_root}), to);
-  EXPECT_TRUE(release->xbutton.state & Button1Mask);  // held down until the release
-  // First the move to the start with no button down, then each step held.
-  std::vector<Point> free, held;
-  while (auto m = WaitForEvent(x, w, MotionNotify, Duration(50)))
-    (m->xmotion.state & Button1Mask ? held : free).push_back({m->xmotion.x_root, m->xmotion.y_root});
-  EXPECT_EQ(free, (std::vector<Point>{from}));
-  EXPECT_EQ(held, (std::vector<Point>{{70, 55}, {120, 80}, {170, 105}, {220, 130}}));
-  EXPECT_EQ(PointerPosition(x), to);
+  // Through Drag, and by hand with no pause after the press: either way each
+  // step arrives where it was sent, even while openbox is looking at the press.
+  const std::function<void()> ways[] = {
+      [&] { Drag(x, from, to, 4); },
+      [&] {
+        MovePointer(x, from);
+        Press(x);
+        for (int i = 1; i <= 4; ++i) MovePointer(x, from.x + 50 * i, from.y + 25 * i);
+        Release(x);
+      },
+  };
+  for (const auto& drag : ways) {
+    MovePointer(x, 300, 250);
+    while (WaitForEvent(x, w, MotionNotify, Duration(20))) {
+    }
+    drag();
+    auto press = WaitForEvent(x, w, ButtonPress);
+    auto release = WaitForEvent(x, w, ButtonRelease);
+    ASSERT_TRUE(press && release);
+    EXPECT_EQ((Point{press->xbutton.x_root, press->xbutton.y_root}), from);
+    EXPECT_EQ((Point{release->xbutton.x_root, release->xbutton.y_root}), to);
+    EXPECT_TRUE(release->xbutton.state & Button1Mask);  // held down until the release
+    // First the move to the start with no button down, then each step held.
+    std::vector<Point> free, held;
+    while (auto m = WaitForEvent(x, w, MotionNotify, Duration(50)))
+      (m->xmotion.state & Button1Mask ? held : free).push_back({m->xmotion.x_root, m->xmotion.y_root});
+    EXPECT_EQ(free, (std::vector<Point>{from}));
+    EXPECT_EQ(held, (std::vector<Point>{{70, 55}, {120, 80}, {170, 105}, {220, 130}}));
+    EXPECT_EQ(PointerPosition(x), to);
+  }
 }
 
 TEST_F(Desktop, DragCarriesAWindowTheWindowManagerMoves) {

@@ -127,23 +127,23 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 void MovePointer(XSession& x, int root_x, int root_y) {
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
-  // While a client holds a synchronous grab (openbox does, for a moment, on
-  // every click into a window) the server queues pointer events instead of
-  // processing them, and motion queued like that comes out at the last
-  // position only. So wait until the pointer has really got there before
-  // anything else is sent: a drag then arrives step by step.
-  const Point target{std::clamp(root_x, 0, x.width() - 1), std::clamp(root_y, 0, x.height() - 1)};
-  WaitUntil([&] { return PointerPosition(x) == target; }, kDefaultTimeout, Duration(1));
 }
 
+// openbox takes a synchronous grab on every press into a window and replays
+// the press to the program once it has looked at it. Until then the server
+// queues pointer events instead of processing them, and motion queued like
+// that comes out at the last position only. So after a button event wait
+// until the WM has dealt with it: a drag then arrives step by step.
 void Press(XSession& x, unsigned int button) {
   XTestFakeButtonEvent(x.dpy(), button, True, CurrentTime);
   Flush(x);
+  SyncWithWindowManager(x);
 }
 
 void Release(XSession& x, unsigned int button) {
   XTestFakeButtonEvent(x.dpy(), button, False, CurrentTime);
   Flush(x);
+  SyncWithWindowManager(x);
 }
 
 void Click(XSession& x, int root_x, int root_y, unsigned int button) {

@@ -1,8 +1,9 @@
 // Pressing things as a user would: pointer and keyboard input injected through
 // XTest, so it arrives like real device input (through the window manager's
 // grabs, to whatever window is under the pointer or has the focus). Every call
-// returns after the server has processed the input (XSync); the program under
-// test may still be handling it, so wait on its visible effect.
+// returns after the server has processed the input (XSync), and a button
+// press or release also after the window manager has handled it; the program
+// under test may still be handling it, so wait on its visible effect.
 #pragma once
 
 #include <X11/X.h>
