@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <cstdio>
@@ -48,6 +50,31 @@ void PrepareEnvironment() {
 }
 
 QApplication* qt_app = nullptr;
+
+// The desktop's look, with the drop-down's arrow button narrow enough that a
+// 39-pixel drop-down still shows its text.
+class GuideStyle final : public QProxyStyle {
+ public:
+  GuideStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    if (control == CC_ComboBox) {
+      constexpr int kArrowWidth = 12, kFrame = 2;
+      const QRect r = option->rect;
+      switch (sub) {
+        case SC_ComboBoxArrow:
+          return visualRect(option->direction, r, QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
+        case SC_ComboBoxEditField:
+          return visualRect(option->direction, r,
+                            QRect(r.left() + kFrame, r.top() + kFrame, r.width() - kArrowWidth - kFrame - 1,
+                                  r.height() - 2 * kFrame));
+        default: break;
+      }
+    }
+    return QProxyStyle::subControlRect(control, option, sub, widget);
+  }
+};
 
 }  // namespace
 
@@ -99,7 +126,7 @@ void TApplication::Initialize() {
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};
   qt_app = new QApplication(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(new GuideStyle);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
 }
 

@@ -1,4 +1,5 @@
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -43,7 +44,12 @@ class FormWidget final : public QWidget {
     if (message.Result != HTCAPTION) return;
     // The caption: the window manager moves the window; where there is none,
     // the window follows the pointer itself until the button is released.
+    // The window manager's move starts from where the pointer is by then, so
+    // first catch up with any way it went since the press.
+    const QPoint lag = QCursor::pos() - at;
+    if (!lag.isNull()) form_->SetBounds(form_->Left + lag.x(), form_->Top + lag.y(), form_->Width, form_->Height);
     if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    if (!lag.isNull()) form_->SetBounds(form_->Left - lag.x(), form_->Top - lag.y(), form_->Width, form_->Height);
     dragging_ = true;
     drag_offset_ = at - QPoint(form_->Left, form_->Top);
   }
@@ -116,7 +122,7 @@ TForm::TForm(const Props& p)
   w->setWindowTitle(QString::fromStdString(Application->Title));
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
   w->setFont(ToQFont(font_));
-  w->setFixedSize(GetClientWidth(), GetClientHeight());  // no frame to resize it by
+  w->resize(GetClientWidth(), GetClientHeight());
   AttachNative(N(w));
   w->move(left_ + frame_side_, top_ + frame_top_);
 }
@@ -128,7 +134,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
-  if (resized) w->setFixedSize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+  if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
   if (moved) {
     const QPoint to(left_ + frame_side_, top_ + frame_top_);
     if (w->isVisible()) w->pending_moves.push_back(to);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "guide_window.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace guides {
+
+GuideWindow::GuideWindow(const char* binary, int screen_width, int screen_height)
+    : session_(std::make_unique<desk::XSession>(screen_width, screen_height, true)) {
+  app_.emplace(*session_, binary);
+  window_ = app_->WaitForWindow();
+  if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
+  // Opened as a user sees it: active (it takes the keys) and painted.
+  desk::WaitUntil([&] { return desk::ActiveWindow(*session_) == window_; });
+  SettledShot();
+}
+
+Rect GuideWindow::Geometry() {
+  const auto g = desk::RootGeometry(x(), window_);
+  return g ? *g : Rect{};
+}
+
+desk::ShapeMask GuideWindow::Shape() {
+  const Rect g = Geometry();
+  const auto rects = desk::BoundingShape(x(), window_);
+  return desk::ShapeMask(rects ? *rects : std::vector<Rect>{}, g.width, g.height);
+}
+
+desk::Image GuideWindow::Shot() { return desk::Screenshot(x(), Geometry()); }
+
+desk::Image GuideWindow::SettledShot() {
+  desk::Image last = Shot();
+  int same = 0;
+  desk::WaitUntil([&] {
+    desk::Image now = Shot();
+    bool equal = now.width() == last.width() && now.height() == last.height();
+    for (int y = 0; equal && y < now.height(); y += 1)
+      for (int x = 0; equal && x < now.width(); x += 1) equal = now.pixel(x, y) == last.pixel(x, y);
+    same = equal ? same + 1 : 0;
+    last = std::move(now);
+    return same >= 3;
+  }, desk::Duration(3000), desk::Duration(20));
+  return last;
+}
+
+Point GuideWindow::PointerInWindow() {
+  const Point p = desk::PointerPosition(x());
+  const Point o = Origin();
+  return {p.x - o.x, p.y - o.y};
+}
+
+bool GuideWindow::WaitFor(const std::function<bool()>& condition, desk::Duration timeout) {
+  return desk::WaitUntil(condition, timeout);
+}
+
+void GuideWindow::SaveScreen(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string file = std::string(info ? info->test_suite_name() : "desktop") + "." +
+                           (info ? info->name() : "") + "." + name + "." + std::to_string(getpid()) + ".png";
+  desk::Screenshot(x()).SavePng((std::filesystem::temp_directory_path() / file).string());
+}
+
+std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour) {
+  std::vector<int> rows;
+  for (int y = 0; y < image.height(); ++y)
+    if (image.pixel(x, y) == colour) rows.push_back(y);
+  return rows;
+}
+
+Rgb ToRgb(art::Rgb c) { return {c.r, c.g, c.b}; }
+
+}  // namespace guides

@@ -1,0 +1,55 @@
+#pragma once
+// A guide program running on its own X server with a window manager, seen
+// and pressed as a user would. Include <gtest/gtest.h> before this header.
+#include <memory>
+#include <optional>
+
+#include "art/picture.h"
+#include "harness/harness.h"
+
+namespace guides {
+
+using desk::Point;
+using desk::Rect;
+using desk::Rgb;
+
+inline constexpr Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kYellow{255, 255, 0}, kNavy{0, 0, 128};
+
+class GuideWindow {
+ public:
+  explicit GuideWindow(const char* binary, int screen_width = 1920, int screen_height = 1080);
+
+  desk::XSession& x() { return *session_; }
+  desk::App& app() { return *app_; }
+  Window window() const { return window_; }
+
+  Rect Geometry();  // in root coordinates
+  Point Origin() { const Rect g = Geometry(); return {g.x, g.y}; }
+  Point At(int wx, int wy) { const Point o = Origin(); return {o.x + wx, o.y + wy}; }
+  Point At(Point w) { return At(w.x, w.y); }
+  desk::ShapeMask Shape();
+  // The window's pixels, (0, 0) at its top-left corner.
+  desk::Image Shot();
+  // The pointer, from the window's top-left corner.
+  Point PointerInWindow();
+  // Waits until the window has reached `condition`; false on timeout.
+  bool WaitFor(const std::function<bool()>& condition, desk::Duration timeout = desk::kDefaultTimeout);
+  // Waits until the window's pixels stop changing.
+  desk::Image SettledShot();
+  // Saves the whole screen next to the test's output, for a person to look at.
+  void SaveScreen(const std::string& name);
+
+  void Click(int wx, int wy) { desk::Click(x(), At(wx, wy)); }
+
+ private:
+  std::unique_ptr<desk::XSession> session_;
+  std::optional<desk::App> app_;
+  Window window_ = 0;
+};
+
+// Rows of `image` whose pixel at column `x` is `colour`.
+std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour);
+
+Rgb ToRgb(art::Rgb c);
+
+}  // namespace guides
