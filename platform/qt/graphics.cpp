@@ -39,3 +39,4 @@ QImage ToQImage(const TBitmap& bitmap) {
   return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
                 bitmap.Width() * 4, QImage::Format_RGB32);
 }
+

@@ -1,0 +1,50 @@
+// What one re-cut and one extent change cost inside the row guide, without
+// the X server: the form is built as at start on Qt's offscreen platform and
+// never shown, so the shape goes no further than the widget.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "rowguide/unit1.h"
+
+namespace {
+
+std::unique_ptr<TForm1> MakeForm() {
+  auto form = std::make_unique<TForm1>();
+  Form1 = form.get();
+  form->DoCreate();
+  return form;
+}
+
+void FormCreate(benchmark::State& state) {
+  auto form = MakeForm();
+  for (auto _ : state) form->FormCreate(form.get());
+}
+BENCHMARK(FormCreate);
+
+// One step of the scroll bar through its change handler, with a division in
+// place so the dividers follow too; up and down so the window keeps resizing.
+void ExtentChange(benchmark::State& state) {
+  auto form = MakeForm();
+  form->ComboBox1->SelectItem(7);  // nine rows
+  int p = 400;
+  for (auto _ : state) {
+    p = p == 400 ? 401 : 400;
+    form->ScrollBar1->Position = p;
+  }
+  benchmark::DoNotOptimize(form->Panel13->Top);
+}
+BENCHMARK(ExtentChange);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Application->Initialize();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
