@@ -7,13 +7,13 @@
 
 namespace guides {
 
-GuideWindow::GuideWindow(const char* binary, int screen_width, int screen_height)
-    : session_(std::make_unique<desk::XSession>(screen_width, screen_height, true)) {
+GuideWindow::GuideWindow(const char* binary, bool window_manager, int screen_width, int screen_height)
+    : session_(std::make_unique<desk::XSession>(screen_width, screen_height, window_manager)) {
   app_.emplace(*session_, binary);
   window_ = app_->WaitForWindow();
   if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
   // Opened as a user sees it: active (it takes the keys) and painted.
-  desk::WaitUntil([&] { return desk::ActiveWindow(*session_) == window_; });
+  if (window_manager) desk::WaitUntil([&] { return desk::ActiveWindow(*session_) == window_; });
   SettledShot();
 }
 
@@ -30,20 +30,7 @@ desk::ShapeMask GuideWindow::Shape() {
 
 desk::Image GuideWindow::Shot() { return desk::Screenshot(x(), Geometry()); }
 
-desk::Image GuideWindow::SettledShot() {
-  desk::Image last = Shot();
-  int same = 0;
-  desk::WaitUntil([&] {
-    desk::Image now = Shot();
-    bool equal = now.width() == last.width() && now.height() == last.height();
-    for (int y = 0; equal && y < now.height(); y += 1)
-      for (int x = 0; equal && x < now.width(); x += 1) equal = now.pixel(x, y) == last.pixel(x, y);
-    same = equal ? same + 1 : 0;
-    last = std::move(now);
-    return same >= 3;
-  }, desk::Duration(3000), desk::Duration(20));
-  return last;
-}
+desk::Image GuideWindow::SettledShot() { return desk::SettledScreenshot(x(), Geometry()); }
 
 Point GuideWindow::PointerInWindow() {
   const Point p = desk::PointerPosition(x());

@@ -17,7 +17,8 @@ inline constexpr Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kYellow{255, 255, 0}, kN
 
 class GuideWindow {
  public:
-  explicit GuideWindow(const char* binary, int screen_width = 1920, int screen_height = 1080);
+  explicit GuideWindow(const char* binary, bool window_manager = true, int screen_width = 1920,
+                       int screen_height = 1080);
 
   desk::XSession& x() { return *session_; }
   desk::App& app() { return *app_; }

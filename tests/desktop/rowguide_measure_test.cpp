@@ -96,6 +96,7 @@ TEST_F(RowGuideMeasures, TypedNumbersDivideAndOutOfRangeNumbersStopTheLines) {
   SelectAllAndType("5");
   EXPECT_TRUE(LinesAt({0, 42, 84, 126, 168, 213}));
   SelectAllAndType("1");
+  desk::KeyTap(g.x(), XK_Return);  // Enter adds nothing to the list: choosing 5 below still finds it in place
   ClickDownArrow(2);
   ASSERT_TRUE(g.WaitFor([&] { return g.Geometry().height == 216; }));
   EXPECT_TRUE(LinesAt({0, 42, 84, 126, 168, 215})) << "the dividers stay";

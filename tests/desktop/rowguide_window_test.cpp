@@ -106,6 +106,14 @@ TEST_F(RowGuideWindow, DragsByTheStripOnly) {
   EXPECT_EQ(g.Shape().Area(), 41 * 214 + 2 * 471) << "the shape moves with the window";
 }
 
+TEST(RowGuideWithoutWindowManager, OpensCentredAndFollowsTheDragItself) {
+  GuideWindow g(ROWGUIDE_BINARY, false);
+  ASSERT_EQ(g.Origin(), (Point{704, 433}));
+  EXPECT_EQ(g.Shape().Area(), 41 * 214 + 2 * 471);
+  desk::Drag(g.x(), g.At(38, 190), g.At(38 - 50, 190 + 25), 10);
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{654, 458}; })) << g.Origin();
+}
+
 TEST_F(RowGuideWindow, WindowListShowsTheTitleAndIcon) {
   const auto clients = desk::ClientList(g.x());
   EXPECT_NE(std::find(clients.begin(), clients.end(), g.window()), clients.end());

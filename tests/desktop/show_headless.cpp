@@ -18,18 +18,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s showed no window:\n%s\n", argv[1], app.Describe().c_str());
       return 1;
     }
-    // Painted once two looks a little apart agree.
-    desk::Image last = desk::Screenshot(x);
-    int same = 0;
-    desk::WaitUntil([&] {
-      desk::Image now = desk::Screenshot(x);
-      bool equal = true;
-      for (int y = 0; equal && y < now.height(); y += 3)
-        for (int i = 0; equal && i < now.width(); i += 3) equal = now.pixel(i, y) == last.pixel(i, y);
-      same = equal ? same + 1 : 0;
-      last = std::move(now);
-      return same >= 3;
-    }, desk::Duration(5000), desk::Duration(50));
+    // Painted once the screen has stopped changing.
+    const desk::Image last = desk::SettledScreenshot(x, {0, 0, x.width(), x.height()}, desk::Duration(5000),
+                                                     desk::Duration(50));
     const std::filesystem::path out = std::filesystem::absolute(argv[2]);
     std::filesystem::create_directories(out.parent_path());
     if (!last.SavePng(out.string())) {

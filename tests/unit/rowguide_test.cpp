@@ -254,6 +254,19 @@ TEST_F(RowGuide, DeletingRowLetterByLetterShowsTheErrorThreeTimes) {
   EXPECT_EQ(Dividers(), Rows(8, 0));
 }
 
+TEST_F(RowGuide, APastedTextOfAnyLengthIsOneErrorAndChangesNothing) {
+  Choose(3);
+  errors.clear();
+  for (const String& pasted : {String(200000, '7'), String(50000, '<') + "\n\t\x01", String(100000, 'x')}) {
+    Type(pasted);
+  }
+  ASSERT_EQ(errors.size(), 3u) << "one box for each edit";
+  for (const String& e : errors) EXPECT_NE(e.find("is not a valid integer value"), String::npos);
+  EXPECT_EQ(DivisionCount, 3);
+  EXPECT_EQ(Dividers(), WithParked({71, 142}));
+  EXPECT_EQ(form->ComboBox1->Items().size(), 8u);
+}
+
 TEST_F(RowGuide, ChipsRecolourAllTenLinesAndNeverTheShape) {
   Choose(4);
   const auto shape = Shape();

@@ -172,3 +172,24 @@ std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rg
 }
 
 }  // namespace desk
+
+namespace desk {
+
+Image SettledScreenshot(XSession& x, Rect area, Duration timeout, Duration poll, int stable_looks) {
+  Image last = Screenshot(x, area);
+  int same = 0;
+  WaitUntil(
+      [&] {
+        Image now = Screenshot(x, area);
+        bool equal = now.width() == last.width() && now.height() == last.height();
+        for (int y = 0; equal && y < now.height(); ++y)
+          for (int i = 0; equal && i < now.width(); ++i) equal = now.pixel(i, y) == last.pixel(i, y);
+        same = equal ? same + 1 : 0;
+        last = std::move(now);
+        return same >= stable_looks;
+      },
+      timeout, poll);
+  return last;
+}
+
+}  // namespace desk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness/types.h"
+#include "harness/wait.h"
 #include "harness/xsession.h"
 
 namespace desk {
@@ -45,6 +46,11 @@ class Image {
 Image Screenshot(XSession& x);
 // Part of it, in root coordinates (clipped to the screen; empty if nothing is left).
 Image Screenshot(XSession& x, Rect area);
+
+// `area` once it has stopped changing: the same pixels in `stable_looks`
+// screenshots in a row, `poll` apart; the last one taken when `timeout` passes.
+Image SettledScreenshot(XSession& x, Rect area, Duration timeout = Duration(3000), Duration poll = Duration(20),
+                        int stable_looks = 3);
 
 // PNG file bytes for an 8-bit RGB image; `rgb` holds width * height * 3 bytes.
 std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
