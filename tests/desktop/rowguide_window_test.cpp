@@ -110,6 +110,13 @@ TEST(RowGuideWithoutWindowManager, OpensCentredAndFollowsTheDragItself) {
   GuideWindow g(ROWGUIDE_BINARY, false);
   ASSERT_EQ(g.Origin(), (Point{704, 433}));
   EXPECT_EQ(g.Shape().Area(), 41 * 214 + 2 * 471);
+  // Activated all the same: the scroll bar is thinned to columns 3 to 11.
+  const art::Picture stripe = art::RowStripe();
+  EXPECT_TRUE(g.WaitFor([&] {
+    const desk::Image shot = g.Shot();
+    return shot.pixel(2, 100) == ToRgb(stripe.at(2, 100)) && shot.pixel(12, 100) == ToRgb(stripe.at(12, 100)) &&
+           shot.pixel(3, 100) != ToRgb(stripe.at(3, 100));
+  }));
   desk::Drag(g.x(), g.At(38, 190), g.At(38 - 50, 190 + 25), 10);
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{654, 458}; })) << g.Origin();
 }
