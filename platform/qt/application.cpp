@@ -10,6 +10,8 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/qt/native.h"
@@ -125,7 +127,11 @@ void TApplication::Initialize() {
   PrepareEnvironment();
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};
+  // The font configuration takes about as long to load as Qt takes to start,
+  // and the first text needs it: load it beside Qt, not after.
+  std::thread fonts([] { FcInit(); });
   qt_app = new QApplication(argc, argv);
+  fonts.join();
   QApplication::setStyle(new GuideStyle);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
 }
