@@ -217,9 +217,6 @@ class TScrollBar : public TWinControl {
   int GetPosition() const;
   void SetPosition(int v);
   Property<TScrollBar, int, &TScrollBar::GetPosition, &TScrollBar::SetPosition> Position{this};
-  int Min() const { return min_; }
-  int Max() const { return max_; }
-  TScrollBarKind Kind() const { return kind_; }
   TNotifyEvent OnChange;
 
   // A scroll bar window comes to life at the desktop's standard thickness,
@@ -229,7 +226,6 @@ class TScrollBar : public TWinControl {
 
  private:
   TScrollBarKind kind_;
-  int min_, max_;
 };
 
 enum TComboBoxStyle { csDropDown };
@@ -258,7 +254,6 @@ class TComboBox : public TWinControl {
   String GetText() const;
   void SetText(String text);
   Property<TComboBox, String, &TComboBox::GetText, &TComboBox::SetText> Text{this};
-  int ItemIndex() const;
   std::vector<String> Items() const;
   TNotifyEvent OnChange;
 

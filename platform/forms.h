@@ -47,7 +47,6 @@ class TForm : public TWinControl {
   TColor Color() const { return color_; }
   const TFont& Font() const { return font_; }
   const TBitmap& Icon() const { return icon_; }
-  bool Active() const;
 
   void SetBounds(int left, int top, int width, int height) override;
   void Close();
@@ -105,9 +104,6 @@ class TApplication : public TObject {
   // process exit status.
   int Run();
   void Terminate();
-  // Handles the messages waiting now, then returns.
-  void ProcessMessages();
-  bool Terminated() const { return terminated_; }
 
   // An exception that left a handler: OnException when set, else the
   // default display.

@@ -27,9 +27,6 @@ enum TColor : std::uint32_t {
   clWindowFrame,
 };
 
-constexpr TColor RGBColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return static_cast<TColor>(std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b);
-}
 constexpr bool IsSystemColor(TColor c) { return (c & 0x80000000u) != 0; }
 
 // The desktop's value of a colour, as 0xRRGGBB.

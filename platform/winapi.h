@@ -30,8 +30,6 @@ bool DeleteObject(HRGN region);
 // Copies the window's region into `into`; ERROR when the window has none.
 int GetWindowRgn(HWND window, HRGN into);
 bool PtInRegion(HRGN region, int x, int y);
-// The region as bands of rectangles, top to bottom, left to right.
-std::vector<TRect> RegionRects(HRGN region);
 // The shape the window system holds for the window, in window coordinates:
 // the window's region cut to the window.
 std::vector<TRect> WindowShapeRects(HWND window);

@@ -151,8 +151,6 @@ int TApplication::Run() {
   return status;
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
-
 void TApplication::Terminate() {
   terminated_ = true;
   QApplication::quit();

@@ -267,7 +267,7 @@ QScrollBar* Bar(NativeWidget* w) { return static_cast<QScrollBar*>(Q(w)); }
 }  // namespace
 
 TScrollBar::TScrollBar(const Props& p)
-    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), kind_(p.Kind), min_(p.Min), max_(p.Max) {
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), kind_(p.Kind) {
   auto* bar = new QScrollBar(p.Kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
   bar->setFocusPolicy(Qt::ClickFocus);
   bar->setRange(p.Min, p.Max);
@@ -357,7 +357,6 @@ TComboBox::TComboBox(const Props& p) : TWinControl(p.Parent, p.Name, p.Left, p.T
 
 String TComboBox::GetText() const { return Combo(Native())->currentText().toStdString(); }
 void TComboBox::SetText(String text) { Combo(Native())->setEditText(QString::fromStdString(text)); }
-int TComboBox::ItemIndex() const { return Combo(Native())->currentIndex(); }
 
 std::vector<String> TComboBox::Items() const {
   std::vector<String> items;

@@ -161,8 +161,6 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::DefaultHandler(TWMNCHitTest& Message) { Message.Result = HTCLIENT; }
 
-bool TForm::Active() const { return Window(this)->isActiveWindow(); }
-
 void TForm::DoCreate() { FireEvent(OnCreate, this); }
 
 void TForm::DoActivate() {

@@ -89,13 +89,6 @@ int GetWindowRgn(HWND window, HRGN into) {
 
 bool PtInRegion(HRGN region, int x, int y) { return Valid(region) && region->region.contains(QPoint(x, y)); }
 
-std::vector<TRect> RegionRects(HRGN region) {
-  std::vector<TRect> rects;
-  if (!Valid(region)) return rects;
-  for (const QRect& r : region->region) rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-  return rects;
-}
-
 int LiveRegionCount() { return static_cast<int>(Loose().size()); }
 
 std::vector<TRect> WindowShapeRects(HWND window) {
