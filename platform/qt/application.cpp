@@ -134,6 +134,9 @@ void TApplication::Initialize() {
   fonts.join();
   QApplication::setStyle(new GuideStyle);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
+  // A steady text cursor: a blinking one would wake the program twice a
+  // second for as long as the drop-down's field has the focus.
+  QApplication::setCursorFlashTime(0);
 }
 
 void TApplication::AddForm(TForm* form) {
