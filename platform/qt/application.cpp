@@ -13,6 +13,7 @@
 #include <fontconfig/fontconfig.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/qt/native.h"
 
@@ -30,6 +31,12 @@ String ProgramFile() {
   return String(path, static_cast<std::size_t>(n));
 }
 
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr, "%s: %s. It needs an X display: an X11 session, or XWayland in a Wayland session.\n",
+               Application->Title.c_str(), why);
+  std::exit(1);
+}
+
 // One layout pixel is one screen pixel on every screen, and the windows live
 // on X11 (in a Wayland session through XWayland): shapes, placement and
 // pointer warps need it.
@@ -40,15 +47,15 @@ void PrepareEnvironment() {
   unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
   unsetenv("QT_FONT_DPI");
   const char* platform = getenv("QT_QPA_PLATFORM");
-  if (platform == nullptr || *platform == '\0') {
-    const char* display = getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-      std::fprintf(stderr, "%s needs an X display (an X11 session, or XWayland in a Wayland session), "
-                           "and DISPLAY is not set.\n", Application->Title.c_str());
-      std::exit(1);
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
+  if (platform != nullptr && *platform != '\0') return;
+  const char* display = getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') NoDisplay("DISPLAY is not set");
+  // Qt would abort on a display it cannot reach; say so plainly instead.
+  xcb_connection_t* probe = xcb_connect(display, nullptr);
+  const bool reachable = xcb_connection_has_error(probe) == 0;
+  xcb_disconnect(probe);
+  if (!reachable) NoDisplay((String("cannot open the X display \"") + display + "\"").c_str());
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 QApplication* qt_app = nullptr;

@@ -121,6 +121,21 @@ TEST(RowGuideWithoutWindowManager, OpensCentredAndFollowsTheDragItself) {
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{654, 458}; })) << g.Origin();
 }
 
+TEST(RowGuideWithoutDisplay, SaysWhatItNeedsAndExitsWithStatusOne) {
+  desk::XSession x(320, 200, false);
+  const struct {
+    const char* display;
+    const char* said;
+  } cases[] = {{"", "rowguide: DISPLAY is not set."}, {":64999", "rowguide: cannot open the X display \":64999\"."}};
+  for (const auto& c : cases) {
+    desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", c.display}});
+    const desk::ExitStatus status = app.WaitExit();
+    EXPECT_TRUE(status.exited(1)) << status;
+    EXPECT_NE(app.Stderr().find(c.said), std::string::npos) << app.Stderr();
+    EXPECT_NE(app.Stderr().find("It needs an X display"), std::string::npos);
+  }
+}
+
 TEST_F(RowGuideWindow, WindowListShowsTheTitleAndIcon) {
   const auto clients = desk::ClientList(g.x());
   EXPECT_NE(std::find(clients.begin(), clients.end(), g.window()), clients.end());
