@@ -46,8 +46,10 @@ void PrepareEnvironment() {
   unsetenv("QT_SCREEN_SCALE_FACTORS");
   unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
   unsetenv("QT_FONT_DPI");
-  const char* platform = getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0') return;
+  // A desktop that asks Qt for Wayland gets X11 all the same; only the
+  // headless platforms the tests run on are kept.
+  const String platform = getenv("QT_QPA_PLATFORM") != nullptr ? getenv("QT_QPA_PLATFORM") : "";
+  if (platform == "offscreen" || platform == "minimal") return;
   const char* display = getenv("DISPLAY");
   if (display == nullptr || *display == '\0') NoDisplay("DISPLAY is not set");
   // Qt would abort on a display it cannot reach; say so plainly instead.

@@ -136,6 +136,18 @@ TEST(RowGuideWithoutDisplay, SaysWhatItNeedsAndExitsWithStatusOne) {
   }
 }
 
+TEST(RowGuideInAWaylandSession, ComesUpOnTheXDisplayAllTheSame) {
+  desk::XSession x(1920, 1080, true);
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"},
+                                        {"XDG_SESSION_TYPE", "wayland"}});
+  const Window w = app.WaitForWindow();
+  ASSERT_NE(w, 0u) << app.Describe();
+  EXPECT_EQ(desk::RootGeometry(x, w), (Rect{704, 433, 512, 214}));
+  const auto shape = desk::BoundingShape(x, w);
+  ASSERT_TRUE(shape.has_value());
+  EXPECT_EQ(desk::ShapeMask(*shape, 512, 214).Area(), 41 * 214 + 2 * 471);
+}
+
 TEST_F(RowGuideWindow, WindowListShowsTheTitleAndIcon) {
   const auto clients = desk::ClientList(g.x());
   EXPECT_NE(std::find(clients.begin(), clients.end(), g.window()), clients.end());
