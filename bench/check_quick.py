@@ -23,6 +23,7 @@ FIGURES = [
     "Idle CPU ticks",
     "Idle CPU time",
     "Idle wake-ups",
+    "Focused field, idle wake-ups",
     "Extent change, median",
     "Extent change, 99th percentile",
     "FormCreate, in process",
@@ -32,6 +33,8 @@ FIGURES = [
     "Linked libraries",
 ]
 IN_PROCESS = ("FormCreate, in process", "Extent change, in process")
+# Figures the floors have no part in: their cells say n/a.
+PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups",)
 # What a program's cell may say instead of a number.
 REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "failed", "n/a")
 NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
@@ -92,7 +95,7 @@ def main():
                 continue
             program, value, qt, xlib = row[2], row[3], row[4], row[5]
             for name, floor in (("Qt floor", qt), ("Xlib floor", xlib)):
-                want_number = figure not in IN_PROCESS
+                want_number = figure not in PROGRAMS_ONLY
                 if want_number and not NUMBER.match(floor):
                     problems.append(f"{figure}: {name} has {floor!r}, not a figure")
                 if not want_number and floor != "n/a":

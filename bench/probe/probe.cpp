@@ -72,7 +72,7 @@ long long microsBetween(Clock::time_point a, Clock::time_point b)
     std::fprintf(stderr,
                  "usage: bench_probe wm-ready [--timeout-ms N]\n"
                  "       bench_probe run [--height H] [--shape RECTS] [--pixel X,Y,R,G,B]...\n"
-                 "                       [--timeout-ms N] [--settle-ms N] [--idle-ms N]\n"
+                 "                       [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--idle-click X,Y]\n"
                  "                       [--steps N (--click X,Y | --key) [--step-pixel X,Y,R,G,B]...\n"
                  "                        [--step-label X,Y,W,H] [--step-timeout-ms N] [--step-gap-ms N]]\n"
                  "                       [--nudge-us N] [--log FILE] [--snap FILE.ppm] -- PROGRAM [ARGS...]\n");
@@ -309,6 +309,7 @@ struct Options {
     int timeoutMs = 10000;
     int settleMs = 300;
     int idleMs = 0;
+    std::optional<std::vector<Coord>> idleClick;  // clicked once before the idle window
     int steps = 0;
     std::optional<std::vector<Coord>> click;
     bool key = false;
@@ -843,6 +844,8 @@ Options parseRun(int argc, char **argv)
             o.settleMs = number("--settle-ms");
         else if (a == "--idle-ms")
             o.idleMs = number("--idle-ms");
+        else if (a == "--idle-click")
+            o.idleClick = parseCoords(value("--idle-click"), 2, "--idle-click");
         else if (a == "--steps")
             o.steps = number("--steps");
         else if (a == "--click")
@@ -977,6 +980,15 @@ int runProgram(int argc, char **argv)
     out.num("threads", first.threads);
 
     if (o.idleMs > 0) {
+        if (o.idleClick) {
+            // One click first (into a text field, say), then time to settle.
+            int ox = 0, oy = 0;
+            if (probe.origin(&ox, &oy)) {
+                probe.movePointer(ox + (*o.idleClick)[0].at(o.height), oy + (*o.idleClick)[1].at(o.height));
+                probe.click();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+        }
         // Nothing from us while we wait: no X requests, no events read.
         const long long ticks0 = readTicks(pid);
         const auto tasks0 = readTasks(pid);
