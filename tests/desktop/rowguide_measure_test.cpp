@@ -81,6 +81,23 @@ TEST_F(RowGuideMeasures, TheScrollBarsArrowGrowsTheWindowOnePixelAClick) {
   EXPECT_TRUE(LinesAt({0, 213}));
 }
 
+TEST_F(RowGuideMeasures, DraggingTheThumbMovesThroughThePositionsAndBackToTheMinimum) {
+  Choose(3);
+  desk::Drag(g.x(), g.At(7, 66), g.At(7, 126), 10);  // the thumb, from the top of the groove down
+  int p = 0;
+  ASSERT_TRUE(g.WaitFor([&] {
+    p = g.Geometry().height;
+    return p > 300 && RowsOfColour(g.Shot(), 300, kBlue) == std::vector<int>{0, p / 3, 2 * (p / 3), p - 1};
+  })) << "P " << p;
+  // Quickly back past the top: the strip and lines follow P = 214, the window
+  // keeps a height it had, and its shape is that of a window 214 high.
+  desk::Drag(g.x(), g.At(7, 126), g.At(7, 20), 3);
+  // The strip, and the edge lines and two dividers on rows 0, 71, 142, 213.
+  ASSERT_TRUE(g.WaitFor([&] { return g.Shape().Area() == 41 * 214 + 4 * 471; })) << g.Shape().Area();
+  EXPECT_GT(g.Geometry().height, 214);
+  EXPECT_TRUE(LinesAt({0, 71, 142, 213}));
+}
+
 TEST_F(RowGuideMeasures, PickingFromTheListDividesAndTheLinesFollowTheExtent) {
   Choose(9);
   EXPECT_TRUE(LinesAt({0, 23, 46, 69, 92, 115, 138, 161, 184, 213}));
