@@ -1,10 +1,8 @@
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -42,16 +40,14 @@ class FormWidget final : public QWidget {
     message.Pos = {at.x(), at.y()};
     form_->WMNCHitTest(message);
     if (message.Result != HTCAPTION) return;
-    // The caption: the window manager moves the window; where there is none,
-    // the window follows the pointer itself until the button is released.
-    // The window manager's move starts from where the pointer is by then, so
-    // first catch up with any way it went since the press.
-    const QPoint lag = QCursor::pos() - at;
-    if (!lag.isNull()) form_->SetBounds(form_->Left + lag.x(), form_->Top + lag.y(), form_->Width, form_->Height);
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-    if (!lag.isNull()) form_->SetBounds(form_->Left - lag.x(), form_->Top - lag.y(), form_->Width, form_->Height);
-    dragging_ = true;
+    // The caption: the window follows the pointer from where it was pressed.
+    // First catch up with any way the pointer went since the press, since the
+    // window manager's move starts from where the pointer is by then; where
+    // there is no window manager, the window follows it itself until release.
     drag_offset_ = at - QPoint(form_->Left, form_->Top);
+    const QPoint to = QCursor::pos() - drag_offset_;
+    form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
+    dragging_ = windowHandle() == nullptr || !windowHandle()->startSystemMove();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!dragging_) return;
