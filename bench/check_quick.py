@@ -36,7 +36,9 @@ IN_PROCESS = ("FormCreate, in process", "Extent change, in process")
 # Figures the floors have no part in: their cells say n/a.
 PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups",)
 # What a program's cell may say instead of a number.
-REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "failed", "n/a")
+# "failed" is not among them: a figure the instrument could not take is a
+# broken instrument, whichever row it is in.
+REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "n/a")
 NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
 
 
@@ -76,12 +78,11 @@ def main():
             md = f.read()
     if "probe self-check:" not in r.stdout or "all refused" not in r.stdout:
         problems.append("the probe's self-check did not report that it refused every wrong expectation")
-    for needed in ("Command: `bench/run", "Date: ", "Machine: "):
+    for needed in ("Command: `bench/run", "Date: ", "Machine: ", "Session bus: a private session bus"):
         if needed not in md:
             problems.append(f"Markdown lacks {needed!r}")
 
     rows = markdown_rows(md)
-    warnings = []
     for figure in FIGURES:
         if not any(line.startswith(figure) for line in r.stdout.splitlines()):
             problems.append(f"printed table lacks {figure!r}")
@@ -102,11 +103,7 @@ def main():
                     problems.append(f"{figure}: {name} has {floor!r}, not n/a")
             if not (NUMBER.match(value) or value.startswith(REASONS)):
                 problems.append(f"{figure}: {program} has {value!r}")
-            elif value == "failed":
-                warnings.append(f"{figure}: {program} could not be measured")
 
-    for w in warnings:
-        print("warning: " + w)
     for p in problems:
         print("FAIL: " + p)
     if problems:

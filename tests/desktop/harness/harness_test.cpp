@@ -22,7 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -642,31 +644,65 @@ TEST(Session, TwoSessionsAtOnceAreSeparateDisplays) {
   EXPECT_EQ(Screenshot(two).Count(kRed), 0);
 }
 
+// Processes whose process group is `pgid`: what a child left running. Each
+// harness child leads its own group, so its pid names the group.
+std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(stat.substr(paren + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0;
+    if (rest >> state >> ppid >> pgrp && pgrp == pgid) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
 TEST(Session, TeardownLeavesNothingRunning) {
-  pid_t xvfb = -1, wm = -1;
-  std::string display, socket;
+  pid_t xvfb = -1, wm = -1, bus = -1;
+  std::string display, cookie_file;
   std::filesystem::path dir;
   {
     XSession x(320, 240);
     xvfb = x.xvfb_pid();
     wm = x.wm_pid();
+    bus = x.bus_pid();
     display = x.display_name();
     dir = x.dir();
-    socket = "/tmp/.X11-unix/X" + display.substr(1);
     ASSERT_GT(xvfb, 0);
     ASSERT_GT(wm, 0);
-    ASSERT_FALSE(ProcessGone(xvfb));
-    ASSERT_FALSE(ProcessGone(wm));
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_GT(bus, 0);
+    for (pid_t p : {xvfb, wm, bus}) ASSERT_FALSE(ProcessGone(p));
+    ASSERT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    // Programs on the display get the session's own bus, inside its directory.
+    EXPECT_EQ(x.bus_address().rfind("unix:path=" + (dir / "bus").string(), 0), 0u) << x.bus_address();
+    std::ifstream f(x.xauthority(), std::ios::binary);
+    cookie_file.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cookie_file.empty());
     std::cout << "session start-up took " << x.startup_time().count() << " ms\n";
   }
-  // Reaped, not merely dead: kill() on a zombie still succeeds.
-  EXPECT_TRUE(ProcessGone(xvfb));
-  EXPECT_TRUE(ProcessGone(wm));
-  EXPECT_FALSE(std::filesystem::exists(socket));
+  // Reaped, not merely dead: kill() on a zombie still succeeds. Nothing any of
+  // them started (the bus's activated services among them) is left either.
+  for (pid_t p : {xvfb, wm, bus}) {
+    EXPECT_TRUE(ProcessGone(p)) << p;
+    EXPECT_EQ(ProcessesInGroup(p), std::vector<pid_t>{}) << p;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir));
+  // A parallel session may already hold the freed display number and its
+  // socket path, so neither proves anything; this server's cookie does: no
+  // server on that number takes it any more.
+  const auto cookie_copy = std::filesystem::temp_directory_path() / ("teardown-cookie-" + std::to_string(getpid()));
+  std::ofstream(cookie_copy, std::ios::binary) << cookie_file;
+  setenv("XAUTHORITY", cookie_copy.c_str(), 1);
   Display* d = XOpenDisplay(display.c_str());
-  EXPECT_EQ(d, nullptr);
+  std::filesystem::remove(cookie_copy);
+  EXPECT_EQ(d, nullptr) << "the ended session's server still takes its cookie on " << display;
   if (d) XCloseDisplay(d);
 }
 

@@ -123,9 +123,10 @@ void WriteFileAtomically(const std::string& path, const std::string& data) {
   std::filesystem::rename(tmp, path);
 }
 
-// Reads the display number Xvfb writes to -displayfd once it accepts clients.
-// Empty if the server closed the pipe (it died) or did not answer in time.
-std::string ReadDisplayNumber(int fd, Duration timeout) {
+// Reads the first line a child writes to `fd` once it is ready (Xvfb's display
+// number, dbus-daemon's address). Empty if the child closed the pipe (it died)
+// or did not answer in time.
+std::string ReadReadyLine(int fd, Duration timeout) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -197,7 +198,7 @@ void XSession::Start(bool window_manager) {
     throw;
   }
   close(ready[1]);
-  const std::string number = ReadDisplayNumber(ready[0], kStartTimeout);
+  const std::string number = ReadReadyLine(ready[0], kStartTimeout);
   close(ready[0]);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
     throw std::runtime_error("Xvfb did not come up:\n" + detail::FileTail(log));
@@ -213,7 +214,34 @@ void XSession::Start(bool window_manager) {
   if (!dpy_) throw std::runtime_error("cannot open display " + display_name_ + ":\n" + detail::FileTail(log));
   root_ = DefaultRootWindow(dpy_);
 
+  StartSessionBus();
   if (window_manager) StartWindowManager();
+}
+
+void XSession::StartSessionBus() {
+  // Without a bus of its own a program on this display would autolaunch one
+  // through X (dbus-launch), and that daemon outlives the session.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
+  const std::string log = (dir_ / "dbus.log").string();
+  detail::SpawnOptions o;
+  o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+            "--address=unix:path=" + (dir_ / "bus").string(), "--print-address=" + std::to_string(ready[1])};
+  o.env = ProgramEnvironment();
+  o.stdout_path = log;
+  o.stderr_path = log;
+  o.inherit_fds = {ready[1]};
+  try {
+    bus_pid_ = detail::Spawn(o);
+  } catch (...) {
+    close(ready[0]);
+    close(ready[1]);
+    throw;
+  }
+  close(ready[1]);
+  bus_address_ = ReadReadyLine(ready[0], kStartTimeout);
+  close(ready[0]);
+  if (bus_address_.empty()) throw std::runtime_error("dbus-daemon did not come up:\n" + detail::FileTail(log));
 }
 
 std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string, std::string>& extra) const {
@@ -228,10 +256,11 @@ std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string
       {"XDG_RUNTIME_DIR", (dir_ / "runtime").string()},
       {"XDG_SESSION_TYPE", "x11"},
   };
+  if (!bus_address_.empty()) set["DBUS_SESSION_BUS_ADDRESS"] = bus_address_;
   for (const auto& [k, v] : extra) set[k] = v;
   std::vector<std::string> unset;
   for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
-    if (!extra.count(name)) unset.push_back(name);
+    if (!extra.count(name) && !set.count(name)) unset.push_back(name);
   return detail::EnvironmentWith(set, unset);
 }
 
@@ -354,6 +383,9 @@ void XSession::Shutdown() {
   }
   if (wm_pid_ > 0) detail::Terminate(wm_pid_, Duration(2000));
   wm_pid_ = -1;
+  // The bus's process group holds what it activated (the accessibility bus).
+  if (bus_pid_ > 0) detail::Terminate(bus_pid_, Duration(2000));
+  bus_pid_ = -1;
   if (xvfb_pid_ > 0) detail::Terminate(xvfb_pid_, Duration(3000));
   xvfb_pid_ = -1;
   if (!dir_.empty()) {

@@ -60,14 +60,18 @@ class XSession {
   bool has_window_manager() const { return wm_pid_ > 0; }
   pid_t xvfb_pid() const { return xvfb_pid_; }
   pid_t wm_pid() const { return wm_pid_; }
+  // The session's own D-Bus session bus (dbus-daemon --session, listening in
+  // dir()), started with the server and stopped with it.
+  pid_t bus_pid() const { return bus_pid_; }
+  const std::string& bus_address() const { return bus_address_; }
   // Time from the constructor's start until the display (and WM) were ready.
   Duration startup_time() const { return startup_time_; }
 
   // The environment a program on this display gets: this process's own, with
-  // DISPLAY, XAUTHORITY, HOME and the XDG base directories pointing at this
-  // session, XDG_SESSION_TYPE=x11, and WAYLAND_DISPLAY and
-  // DBUS_SESSION_BUS_ADDRESS removed (so nothing reaches the desktop the tests
-  // were started from). `extra` is applied last and wins.
+  // DISPLAY, XAUTHORITY, HOME, the XDG base directories and
+  // DBUS_SESSION_BUS_ADDRESS pointing at this session, XDG_SESSION_TYPE=x11,
+  // and WAYLAND_DISPLAY removed (so nothing reaches the desktop the tests were
+  // started from). `extra` is applied last and wins.
   std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& extra = {}) const;
 
   // Interned atom, cached.
@@ -78,6 +82,7 @@ class XSession {
 
  private:
   void Start(bool window_manager);
+  void StartSessionBus();
   void StartWindowManager();
   bool WindowManagerReady();
   bool ProbeWindowManaged();
@@ -92,6 +97,8 @@ class XSession {
   std::string cookie_;
   pid_t xvfb_pid_ = -1;
   pid_t wm_pid_ = -1;
+  pid_t bus_pid_ = -1;
+  std::string bus_address_;
   Display* dpy_ = nullptr;
   Window root_ = 0;
   Duration startup_time_{0};
