@@ -3,6 +3,7 @@
 #include "guide_window.h"
 
 #include <filesystem>
+#include <iostream>
 #include <unistd.h>
 
 namespace guides {
@@ -42,11 +43,25 @@ bool GuideWindow::WaitFor(const std::function<bool()>& condition, desk::Duration
   return desk::WaitUntil(condition, timeout);
 }
 
-void GuideWindow::SaveScreen(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string file = std::string(info ? info->test_suite_name() : "desktop") + "." +
-                           (info ? info->name() : "") + "." + name + "." + std::to_string(getpid()) + ".png";
-  desk::Screenshot(x()).SavePng((std::filesystem::temp_directory_path() / file).string());
+void GuideWindow::SaveScreen(const std::string& name) { screens_.emplace_back(name, desk::Screenshot(x())); }
+
+GuideWindow::~GuideWindow() {
+  // A passing test leaves no files behind; a failing one leaves what the
+  // user would have seen, in the build tree.
+  if (!::testing::Test::HasFailure()) return;
+  try {
+    screens_.emplace_back("at_failure", desk::Screenshot(x()));
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = DESK_FAILURE_SHOT_DIR;
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, image] : screens_) {
+      const std::string file = std::string(info ? info->test_suite_name() : "desktop") + "." +
+                               (info ? info->name() : "") + "." + name + "." + std::to_string(getpid()) + ".png";
+      if (image.SavePng((dir / file).string())) std::cerr << "screen saved: " << (dir / file).string() << "\n";
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "could not save the failing test's screens: " << e.what() << "\n";
+  }
 }
 
 std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour) {

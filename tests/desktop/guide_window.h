@@ -3,6 +3,9 @@
 // and pressed as a user would. Include <gtest/gtest.h> before this header.
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "art/picture.h"
 #include "harness/harness.h"
@@ -19,6 +22,9 @@ class GuideWindow {
  public:
   explicit GuideWindow(const char* binary, bool window_manager = true, int screen_width = 1920,
                        int screen_height = 1080);
+  ~GuideWindow();
+  GuideWindow(const GuideWindow&) = delete;
+  GuideWindow& operator=(const GuideWindow&) = delete;
 
   desk::XSession& x() { return *session_; }
   desk::App& app() { return *app_; }
@@ -37,7 +43,8 @@ class GuideWindow {
   bool WaitFor(const std::function<bool()>& condition, desk::Duration timeout = desk::kDefaultTimeout);
   // Waits until the window's pixels stop changing.
   desk::Image SettledShot();
-  // Saves the whole screen next to the test's output, for a person to look at.
+  // Keeps the whole screen as it is now; if the test fails, the screens kept
+  // and the one at its end are written to the build tree, for a person to look at.
   void SaveScreen(const std::string& name);
 
   void Click(int wx, int wy) { desk::Click(x(), At(wx, wy)); }
@@ -46,6 +53,7 @@ class GuideWindow {
   std::unique_ptr<desk::XSession> session_;
   std::optional<desk::App> app_;
   Window window_ = 0;
+  std::vector<std::pair<std::string, desk::Image>> screens_;
 };
 
 // Rows of `image` whose pixel at column `x` is `colour`.
