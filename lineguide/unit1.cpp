@@ -1,0 +1,88 @@
+#include "lineguide/unit1.h"
+
+#include "art/buttons.h"
+#include "art/icon.h"
+#include "art/stripes.h"
+#include "shell/overlay.h"
+#include "shell/toolbar.h"
+
+TForm1* Form1 = nullptr;
+bool TopMost = false;
+
+namespace {
+
+constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = true};
+
+// A line along the window's top row, from the strip's right edge.
+TPanel::Props Line(TWinControl* parent, const char* name, int width) {
+  return {.Name = name, .Parent = parent, .Left = 41, .Top = 0, .Width = width, .Height = 1,
+          .Color = clBlue, .BevelOuter = bvNone};
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : TForm({.Caption = "Form1",
+             .Left = 59, .Top = 267,  // not used: the window opens centred
+             .ClientWidth = 667, .ClientHeight = 69,
+             .BorderStyle = bsNone,
+             .BorderIcons = 0,
+             .Position = poDesktopCenter,
+             .Color = clBtnFace,
+             .Font = {"Times New Roman", -8, clWindowText},
+             .Icon = ToBitmap(art::AppIcon())}) {
+  // Name     Kind      Parent, Left, Top, Width, Height, look and settings, event
+  // The strip is 71 high in a 69-row window: its last two rows never show.
+  Image25 = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 71,
+                        .Picture = ToBitmap(art::RowStripe())});
+  Panel1  = new TPanel({.Name = "Panel1", .Parent = this, .Left = 2, .Top = 2, .Width = 37, .Height = 47,
+                        .Color = clBtnFace, .BevelOuter = bvRaised});
+  BitBtn3 = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 3, .Top = 15, .Width = 15, .Height = 13,
+                         .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
+                         .OnClick = Handler(&TForm1::BitBtn3Click)});
+  BitBtn4 = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 3, .Top = 30, .Width = 15, .Height = 13,
+                         .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
+                         .OnClick = Handler(&TForm1::BitBtn4Click)});
+  BitBtn6 = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 19, .Top = 15, .Width = 15, .Height = 13,
+                         .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
+                         .OnClick = Handler(&TForm1::BitBtn6Click)});
+  BitBtn7 = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 19, .Top = 31, .Width = 15, .Height = 13,
+                         .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
+                         .OnClick = Handler(&TForm1::BitBtn7Click)});
+  Panel3  = new TPanel({.Name = "Panel3", .Parent = Panel1, .Left = 8, .Top = 2, .Width = 9, .Height = 9,
+                        .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click)});
+  Panel2  = new TPanel({.Name = "Panel2", .Parent = Panel1, .Left = 20, .Top = 2, .Width = 9, .Height = 9,
+                        .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click)});
+  Panel4  = new TPanel(Line(this, "Panel4", 478));  // eight short lines, all under the long one
+  Panel6  = new TPanel(Line(this, "Panel6", 478));
+  Panel7  = new TPanel(Line(this, "Panel7", 478));
+  Panel8  = new TPanel(Line(this, "Panel8", 478));
+  Panel9  = new TPanel(Line(this, "Panel9", 478));
+  Panel10 = new TPanel(Line(this, "Panel10", 478));
+  Panel11 = new TPanel(Line(this, "Panel11", 478));
+  Panel12 = new TPanel(Line(this, "Panel12", 478));
+  Panel13 = new TPanel(Line(this, "Panel13", 624));  // the long line, above them all
+
+  OnCreate = Handler(&TForm1::FormCreate);
+}
+
+// The window region only: there is no label to write.
+void TForm1::FormCreate(TObject*) { CutWindowToControls(*this); }
+
+void TForm1::WMNCHitTest(TWMNCHitTest& Message) {
+  TForm::WMNCHitTest(Message);
+  CaptionFromClient(Message);
+}
+
+// The chips recolour the long line alone; the short lines under it stay blue.
+void TForm1::Panel2Click(TObject*) { Panel13->Color = clRed; }
+void TForm1::Panel3Click(TObject*) { Panel13->Color = clBlue; }
+
+void TForm1::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
+void TForm1::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
+
+void TForm1::BitBtn6Click(TObject* Sender) {
+  ToggleStayOnTop(*this, TopMost, *BitBtn6, [&] { FormCreate(Sender); });
+}
+
+void TForm1::BitBtn7Click(TObject*) { Close(); }
