@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "lineguide/unit1.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// The line guide's window, built and created as at start, not yet shown.
+class LineGuide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TopMost = false;
+    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Form1 = nullptr;
+  }
+
+  Pixels Shape() const {
+    Pixels p;
+    for (const TRect& r : WindowShapeRects(form->Handle))
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
+    return p;
+  }
+  std::vector<TPanel*> ShortLines() const {
+    return {form->Panel4, form->Panel6, form->Panel7, form->Panel8,
+            form->Panel9, form->Panel10, form->Panel11, form->Panel12};
+  }
+
+  std::unique_ptr<TForm1> form;
+  std::vector<String> errors;
+};
+
+// Columns 0 to 40 of rows 0 to 68, and row 0 from column 41 to 664.
+Pixels StripAndLine() {
+  Pixels p;
+  for (int y = 0; y < 69; ++y)
+    for (int x = 0; x <= 40; ++x) p.insert({x, y});
+  for (int x = 41; x <= 664; ++x) p.insert({x, 0});
+  return p;
+}
+
+TEST_F(LineGuide, KeepsItsSizeThoughTheStripReachesPastItAndIsCutToStripAndLine) {
+  EXPECT_EQ(form->Image25->Height, 71);
+  EXPECT_EQ(Shape(), StripAndLine());
+  form->Show();
+  for (int i = 0; i < 2; ++i) {  // before and after the child windows come to life
+    EXPECT_EQ(form->Width, 667);
+    EXPECT_EQ(form->Height, 69);
+    EXPECT_EQ(form->ClientWidth, 667);
+    EXPECT_EQ(form->ClientHeight, 69);
+    form->FormCreate(form.get());
+  }
+  EXPECT_EQ(Shape(), StripAndLine());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LineGuide, ChipsRecolourTheLongLineAloneAndNeverTheShape) {
+  const struct {
+    TPanel* TForm1::*chip;
+    void (TForm1::*click)(TObject*);
+    TColor line;
+  } clicks[] = {
+      {&TForm1::Panel2, &TForm1::Panel2Click, clRed},  {&TForm1::Panel2, &TForm1::Panel2Click, clRed},
+      {&TForm1::Panel3, &TForm1::Panel3Click, clBlue}, {&TForm1::Panel3, &TForm1::Panel3Click, clBlue},
+      {&TForm1::Panel2, &TForm1::Panel2Click, clRed},
+  };
+  EXPECT_EQ(form->Panel13->Color, clBlue);
+  for (const auto& c : clicks) {
+    ((*form).*c.click)((*form).*c.chip);
+    EXPECT_EQ(form->Panel13->Color, c.line);
+    for (TPanel* line : ShortLines()) EXPECT_EQ(line->Color, clBlue) << line->Name << " lies under the long line";
+    EXPECT_EQ(form->Panel2->Color, clRed) << "the chips keep their own colours";
+    EXPECT_EQ(form->Panel3->Color, clBlue);
+    EXPECT_EQ(Shape(), StripAndLine());
+  }
+}
+
+TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
+  form->Show();
+  form->Left = 300;
+  form->Top = 200;
+  const struct {
+    void (TForm1::*click)(TObject*);
+    TBitBtn* TForm1::*button;
+    int dy;
+    TPoint cursor;  // from the window's top-left corner
+  } cases[] = {
+      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, -1, {11, 23}},
+      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, +1, {11, 38}},
+  };
+  const Pixels shape = Shape();
+  for (const auto& c : cases) {
+    for (int i = 1; i <= 3; ++i) {
+      const int top = form->Top;
+      TBitBtn* button = (*form).*c.button;
+      button->SetFocus();
+      SetCursorPos(0, 0);
+      ((*form).*c.click)(button);
+      EXPECT_EQ(form->Left, 300) << "no sideways nudge";
+      EXPECT_EQ(form->Top, top + c.dy);
+      TPoint at;
+      GetCursorPos(at);
+      EXPECT_EQ(at, (TPoint{300 + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
+      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_TRUE(button->Enabled);
+    }
+  }
+  EXPECT_EQ(form->Top, 200);
+  EXPECT_EQ(Shape(), shape);
+}
+
+TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
+  form->Show();
+  form->Panel2Click(form->Panel2);
+  const int left = form->Left, top = form->Top;
+  for (const bool on_top : {true, false, true}) {
+    form->BitBtn6->SetFocus();
+    form->BitBtn6Click(form->BitBtn6);
+    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
+    EXPECT_EQ(form->Left, left);
+    EXPECT_EQ(form->Top, top);
+    EXPECT_EQ(form->Width, 667);
+    EXPECT_EQ(form->Height, 69);
+    EXPECT_EQ(Shape(), StripAndLine());
+    EXPECT_EQ(form->Panel13->Color, clRed);
+    EXPECT_FALSE(form->BitBtn6->Focused());
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LineGuide, CloseHidesTheWindow) {
+  form->Show();
+  ASSERT_TRUE(form->Showing());
+  form->BitBtn7Click(form->BitBtn7);
+  EXPECT_FALSE(form->Showing());
+}
+
+}  // namespace
