@@ -86,6 +86,8 @@ class TWinControl : public TControl {
   bool Focused() const;
   void SetFocus();
   bool Showing() const;  // on the screen, it and all its parents
+  // What the control paints now, with its children, as a picture its size.
+  TBitmap Snapshot() const;
   NativeWidget* Native() const { return widget_; }
   // Called once when the form is first shown and its child windows come to life.
   virtual void CreateWnd();
@@ -157,6 +159,7 @@ class TPanel : public TWinControl {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     TColor Color = clBtnFace;
     TBevelCut BevelOuter = bvRaised;  // 1 pixel wide
+    String Caption;  // centred across and down, in the parent's font, cut at the panel's edges
     TNotifyEvent OnClick;
   };
   explicit TPanel(const Props& p);
@@ -165,6 +168,7 @@ class TPanel : public TWinControl {
   void SetColor(TColor c);
   Property<TPanel, TColor, &TPanel::GetColor, &TPanel::SetColor> Color{this};
   TBevelCut BevelOuter() const { return bevel_; }
+  const String Caption;
   TNotifyEvent OnClick;
 
  private:
@@ -219,8 +223,8 @@ class TScrollBar : public TWinControl {
   Property<TScrollBar, int, &TScrollBar::GetPosition, &TScrollBar::SetPosition> Position{this};
   TNotifyEvent OnChange;
 
-  // A scroll bar window comes to life at the desktop's standard thickness,
-  // keeping its far edge (right for vertical, bottom for horizontal).
+  // A vertical scroll bar window comes to life at the desktop's standard
+  // width, keeping its right edge; a horizontal one keeps its laid-out height.
   void CreateWnd() override;
   static int StandardThickness();
 
@@ -232,7 +236,10 @@ enum TComboBoxStyle { csDropDown };
 
 // An editable drop-down. Its change event fires once for each change of the
 // list selection (after the edit text has been set to the item) and once
-// after each edit the user makes. Typed text never enters the list.
+// after each edit the user makes. Typed text never enters the list. A tab stop
+// takes the focus when its window becomes active with nothing focused. When
+// the first focus it takes is not by the mouse, its whole text is selected,
+// so the first key typed replaces it.
 class TComboBox : public TWinControl {
  public:
   struct Props {
@@ -247,6 +254,7 @@ class TComboBox : public TWinControl {
     int ItemHeight = 14;
     int DropDownCount = 8;
     bool Sorted = false;
+    bool TabStop = false;
     TNotifyEvent OnChange;
   };
   explicit TComboBox(const Props& p);
@@ -255,6 +263,9 @@ class TComboBox : public TWinControl {
   void SetText(String text);
   Property<TComboBox, String, &TComboBox::GetText, &TComboBox::SetText> Text{this};
   std::vector<String> Items() const;
+  const bool TabStop;
+  // The part of the text that is selected.
+  String SelText() const;
   TNotifyEvent OnChange;
 
   // What the user does, for callers without a mouse or keyboard (tests).

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <algorithm>
 
@@ -71,6 +72,15 @@ void TWinControl::BoundsChanged(const TRect&) {
 bool TWinControl::Focused() const { return widget_ != nullptr && Q(widget_)->hasFocus(); }
 void TWinControl::SetFocus() { Q(widget_)->setFocus(Qt::MouseFocusReason); }
 bool TWinControl::Showing() const { return widget_ != nullptr && Q(widget_)->isVisible(); }
+
+TBitmap TWinControl::Snapshot() const {
+  const QImage image = Q(widget_)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+  return TBitmap(image.width(), image.height(), std::move(pixels));
+}
 
 void TWinControl::EnabledChanged() {
   if (widget_ == nullptr) return;
@@ -166,6 +176,12 @@ class PanelWidget final : public QWidget {
       p.fillRect(w - 1, 0, 1, h, dark);  // the top-right and bottom-left corners are dark
       p.fillRect(0, h - 1, w, 1, dark);
     }
+    if (!panel_->Caption.empty()) {
+      // Centred on the panel even where it is wider than the panel: a one-pixel
+      // line shows only the text's middle column.
+      p.setPen(ToQColor(clWindowText));
+      p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(panel_->Caption));
+    }
     PaintGraphicChildren(panel_, p);
   }
   void mousePressEvent(QMouseEvent* e) override {
@@ -186,6 +202,7 @@ class PanelWidget final : public QWidget {
 
 TPanel::TPanel(const Props& p)
     : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
+      Caption(p.Caption),
       OnClick(p.OnClick),
       color_(p.Color),
       bevel_(p.BevelOuter) {
@@ -286,11 +303,9 @@ void TScrollBar::SetPosition(int v) { Bar(Native())->setValue(v); }
 int TScrollBar::StandardThickness() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 void TScrollBar::CreateWnd() {
+  if (kind_ != sbVertical) return;
   const int t = StandardThickness();
-  if (kind_ == sbVertical)
-    SetBounds(left_ + width_ - t, top_, t, height_);
-  else
-    SetBounds(left_, top_ + height_ - t, width_, t);
+  SetBounds(left_ + width_ - t, top_, t, height_);
 }
 
 // --- drop-down ---------------------------------------------------------------
@@ -320,6 +335,12 @@ class ComboWidget final : public QComboBox {
   }
 
  protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QComboBox::focusInEvent(e);
+    if (focused_once_) return;  // later, the focus comes back to the text as the user left it
+    focused_once_ = true;
+    if (e->reason() != Qt::MouseFocusReason) lineEdit()->selectAll();
+  }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == lineEdit() && e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
@@ -331,14 +352,17 @@ class ComboWidget final : public QComboBox {
  private:
   TComboBox* owner_;
   int selected_ = -1;
+  bool focused_once_ = false;
 };
 
 ComboWidget* Combo(NativeWidget* w) { return static_cast<ComboWidget*>(Q(w)); }
 
 }  // namespace
 
-TComboBox::TComboBox(const Props& p) : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height) {
+TComboBox::TComboBox(const Props& p)
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), TabStop(p.TabStop) {
   auto* combo = new ComboWidget(this);
+  if (TabStop) combo->setFocusPolicy(Qt::StrongFocus);
   QStringList items;
   for (const String& s : p.Items) items << QString::fromStdString(s);
   combo->addItems(items);
@@ -357,6 +381,8 @@ TComboBox::TComboBox(const Props& p) : TWinControl(p.Parent, p.Name, p.Left, p.T
 
 String TComboBox::GetText() const { return Combo(Native())->currentText().toStdString(); }
 void TComboBox::SetText(String text) { Combo(Native())->setEditText(QString::fromStdString(text)); }
+
+String TComboBox::SelText() const { return Combo(Native())->lineEdit()->selectedText().toStdString(); }
 
 std::vector<String> TComboBox::Items() const {
   std::vector<String> items;
