@@ -39,7 +39,7 @@ Picture RowStripe() {
       block[static_cast<std::size_t>(y * kRowStripeWidth + x)] = RowStripePixel(x, y);
 
   Picture p = Reserved(kRowStripeWidth, kRowStripeHeight);
-  const std::size_t total = p.pixels.capacity();
+  const std::size_t total = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
   while (p.pixels.size() < total) {
     const std::size_t n = std::min(block.size(), total - p.pixels.size());
     p.pixels.insert(p.pixels.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));

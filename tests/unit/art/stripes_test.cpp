@@ -65,6 +65,14 @@ TEST(ColumnStripeTest, IsTheRowStripeTurnedAQuarterTurnAnticlockwise) {
       ASSERT_EQ(col.at(x, y), row.at(row.width - 1 - y, x)) << "x=" << x << " y=" << y;
 }
 
+TEST(ColumnStripeTest, FollowsItsOwnRule) {
+  const Picture col = art::ColumnStripe();
+  ASSERT_EQ(col.pixels.size(), 1024u * 41u);
+  for (int y = 0; y < col.height; ++y)
+    for (int x = 0; x < col.width; ++x)
+      ASSERT_EQ(col.at(x, y), (x + y + 15) % 20 < 10 ? kNavy : kYellow) << "x=" << x << " y=" << y;
+}
+
 TEST(ColumnStripeTest, RowsBeginAsDrawnAndBandsRiseToTheRight) {
   const Picture col = art::ColumnStripe();
   ASSERT_EQ(col.width, 1024);
