@@ -4,7 +4,6 @@
 #include "art/icon.h"
 #include "art/stripes.h"
 #include "shell/overlay.h"
-#include "shell/toolbar.h"
 
 TForm1* Form1 = nullptr;
 bool TopMost = false;
@@ -12,7 +11,6 @@ int DivisionCount = 0;
 
 namespace {
 
-constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = true};
 const TFont kLabelFont{"Arial", -11, clWindowText};
 const TFont kDropDownFont{"Times New Roman", -11, clWindowText};
 
@@ -24,15 +22,16 @@ TPanel::Props GuideLine(TWinControl* parent, const char* name, int top) {
 }  // namespace
 
 TForm1::TForm1()
-    : TForm({.Caption = "Form1",
-             .Left = 73, .Top = 171,  // not used: the window opens centred
-             .ClientWidth = 512, .ClientHeight = 214,
-             .BorderStyle = bsNone,
-             .BorderIcons = 0,
-             .Position = poDesktopCenter,
-             .Color = clBtnFace,
-             .Font = {"Times New Roman", -8, clWindowText},
-             .Icon = ToBitmap(art::AppIcon())}) {
+    : TExtentGuideForm({.Caption = "Form1",
+                        .Left = 73, .Top = 171,  // not used: the window opens centred
+                        .ClientWidth = 512, .ClientHeight = 214,
+                        .BorderStyle = bsNone,
+                        .BorderIcons = 0,
+                        .Position = poDesktopCenter,
+                        .Color = clBtnFace,
+                        .Font = {"Times New Roman", -8, clWindowText},
+                        .Icon = ToBitmap(art::AppIcon())},
+                       Axis::Vertical, 214, DivisionCount, TopMost) {
   // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
   Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 214,
                            .Picture = ToBitmap(art::RowStripe())});
@@ -87,17 +86,6 @@ TForm1::TForm1()
   OnActivate = Handler(&TForm1::FormActivate);
 }
 
-ExtentGuide TForm1::Guide() {
-  return {Axis::Vertical, 214, this, Image25, ScrollBar1, ComboBox1,
-          {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10, Panel11, Panel12, Panel13}};
-}
-
-// The window region, then the extent label: a space and the strip's height.
-void TForm1::FormCreate(TObject*) {
-  CutWindowToControls(*this);
-  Label1->Caption = " " + IntToStr(Image25->Height);
-}
-
 void TForm1::FormActivate(TObject*) { ThinScrollBar(); }
 
 void TForm1::ThinScrollBar() {
@@ -105,32 +93,7 @@ void TForm1::ThinScrollBar() {
   ScrollBar1->Left = 3;
 }
 
-void TForm1::WMNCHitTest(TWMNCHitTest& Message) {
-  TForm::WMNCHitTest(Message);
-  CaptionFromClient(Message);
-}
-
-void TForm1::ScrollBar1Change(TObject* Sender) {
-  UpdateExtent(Guide(), DivisionCount);
-  FormCreate(Sender);
-}
-
-void TForm1::ComboBox1Change(TObject* Sender) {
-  Divide(Guide(), DivisionCount);
-  FormCreate(Sender);
-}
-
-void TForm1::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
-void TForm1::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
-
-void TForm1::BitBtn1Click(TObject*) { Nudge(*this, *Panel1, *BitBtn1, -1, 0, kToolbar); }
-void TForm1::BitBtn2Click(TObject*) { Nudge(*this, *Panel1, *BitBtn2, +1, 0, kToolbar); }
-void TForm1::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
-void TForm1::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
-
 void TForm1::BitBtn6Click(TObject* Sender) {
-  ToggleStayOnTop(*this, TopMost, *BitBtn6, [&] { FormCreate(Sender); });
+  TExtentGuideForm::BitBtn6Click(Sender);
   ThinScrollBar();  // as on the first activation
 }
-
-void TForm1::BitBtn7Click(TObject*) { Close(); }

@@ -32,3 +32,60 @@ void Divide(const ExtentGuide& guide, int& division_count);
 
 // All ten lines, parked ones included.
 void ColourLines(const ExtentGuide& guide, TColor colour);
+
+// The window of a guide with an extent and a division: the row guide and the
+// column guide lay out the same controls, the same way round but for the axis,
+// and share every handler. A guide's TForm1 derives from it, lays the controls
+// out in its constructor and binds them to these handlers.
+class TExtentGuideForm : public TForm {
+ public:
+  TImage* Image25;
+  TPanel* Panel1;
+  TLabel* Label1;
+  TBitBtn* BitBtn1;
+  TBitBtn* BitBtn2;
+  TBitBtn* BitBtn3;
+  TBitBtn* BitBtn4;
+  TBitBtn* BitBtn6;
+  TBitBtn* BitBtn7;
+  TScrollBar* ScrollBar1;
+  TComboBox* ComboBox1;
+  TPanel* Panel2;
+  TPanel* Panel3;
+  TPanel* Panel4;
+  TPanel* Panel5;
+  TPanel* Panel6;
+  TPanel* Panel7;
+  TPanel* Panel8;
+  TPanel* Panel9;
+  TPanel* Panel10;
+  TPanel* Panel11;
+  TPanel* Panel12;
+  TPanel* Panel13;
+
+  // The window region, then the extent label: a space and the strip's extent.
+  void FormCreate(TObject* Sender);
+  void WMNCHitTest(TWMNCHitTest& Message) override;
+  void ScrollBar1Change(TObject* Sender);
+  void ComboBox1Change(TObject* Sender);
+  void Panel2Click(TObject* Sender);
+  void Panel3Click(TObject* Sender);
+  void BitBtn1Click(TObject* Sender);
+  void BitBtn2Click(TObject* Sender);
+  void BitBtn3Click(TObject* Sender);
+  void BitBtn4Click(TObject* Sender);
+  void BitBtn6Click(TObject* Sender);
+  void BitBtn7Click(TObject* Sender);
+
+ protected:
+  // `division_count` and `top_most` are the program's unit-level state.
+  TExtentGuideForm(const Props& window, Axis axis, int min_extent, int& division_count, bool& top_most);
+
+ private:
+  ExtentGuide Guide();
+
+  const Axis axis_;
+  const int min_extent_;
+  int& division_count_;
+  bool& top_most_;
+};

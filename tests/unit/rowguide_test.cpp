@@ -1,63 +1,23 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <set>
-
 #include "rowguide/unit1.h"
+
+#include "extent_guide_fixture.h"
 
 namespace {
 
-using Rows = std::vector<int>;
-
 // The row guide's window, built and created as at start, not yet shown.
-class RowGuide : public ::testing::Test {
+class RowGuide : public ExtentGuideTest<Axis::Vertical> {
  protected:
-  void SetUp() override {
-    DivisionCount = 0;
-    TopMost = false;
-    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
-    form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Form1 = nullptr;
-  }
-
-  TPanel* Divider(int k) const {
-    TPanel* lines[] = {form->Panel6, form->Panel7, form->Panel8, form->Panel9,
-                       form->Panel10, form->Panel11, form->Panel12, form->Panel13};
-    return lines[k - 1];
-  }
-  Rows Dividers() const {
-    Rows rows;
-    for (int k = 1; k <= 8; ++k) rows.push_back(Divider(k)->Top);
-    return rows;
-  }
-  std::vector<TPanel*> AllLines() const {
-    std::vector<TPanel*> lines{form->Panel4, form->Panel5};
-    for (int k = 1; k <= 8; ++k) lines.push_back(Divider(k));
-    return lines;
-  }
-  void Choose(int n) { form->ComboBox1->SelectItem(n - 2); }
-  void Type(const String& text) { form->ComboBox1->EditText(text); }
-  void Extent(int p) { form->ScrollBar1->Position = p; }
-
-  // The shape as a set of the rows each column 41 pixel is in, plus the strip.
+  // The rows column 41 is in the shape at: the lines, plus the strip.
   std::set<int> LineRowsInShape() const {
     std::set<int> rows;
-    for (const TRect& r : WindowShapeRects(form->Handle))
+    for (const TRect& r : Shape())
       if (r.Left <= 41 && r.Right > 41)
         for (int y = r.Top; y < r.Bottom; ++y) rows.insert(y);
     return rows;
   }
-  // Every pixel of the window that is in its shape, row by row.
-  std::vector<TRect> Shape() const { return WindowShapeRects(form->Handle); }
-
-  std::unique_ptr<TForm1> form;
-  std::vector<String> errors;
 };
+
+using Rows = Coordinates;
 
 // Rows 0 to H-1 of columns 0 to 40, plus the given line rows from 41 to 511.
 std::vector<TRect> ExpectedShape(int strip_height, std::set<int> line_rows) {
@@ -67,17 +27,6 @@ std::vector<TRect> ExpectedShape(int strip_height, std::set<int> line_rows) {
   for (int y : line_rows)
     if (y >= strip_height) rects.push_back({41, y, 512, y + 1});
   return rects;
-}
-
-bool SameShape(std::vector<TRect> a, std::vector<TRect> b) {
-  auto pixels = [](const std::vector<TRect>& rs) {
-    std::set<std::pair<int, int>> p;
-    for (const TRect& r : rs)
-      for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-    return p;
-  };
-  return pixels(a) == pixels(b);
 }
 
 TEST_F(RowGuide, AtStart) {
@@ -127,10 +76,6 @@ TEST_F(RowGuide, FirstActivationThinsTheScrollBarKeepingItsRightEdgeAndTheShape)
 }
 
 // The divider rows for P = 214, 215, 500, 768 and N = 2 to 9.
-struct Worked {
-  int p, n;
-  Rows rows;
-};
 const Worked kWorked[] = {
     {214, 2, {106}}, {214, 3, {71, 142}}, {214, 4, {53, 106, 159}}, {214, 5, {42, 84, 126, 168}},
     {214, 6, {35, 70, 105, 140, 175}}, {214, 7, {30, 60, 90, 120, 150, 180}},
@@ -146,23 +91,18 @@ const Worked kWorked[] = {
     {768, 8, {96, 192, 288, 384, 480, 576, 672}}, {768, 9, {85, 170, 255, 340, 425, 510, 595, 680}},
 };
 
-Rows WithParked(Rows rows) {
-  rows.resize(8, 0);
-  return rows;
-}
-
 TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
   for (const auto& w : kWorked) {
     Extent(w.p);
     Choose(w.n);
     EXPECT_EQ(DivisionCount, w.n);
-    EXPECT_EQ(Dividers(), WithParked(w.rows)) << "P " << w.p << " N " << w.n;
+    EXPECT_EQ(Dividers(), WithParked(w.at)) << "P " << w.p << " N " << w.n;
     EXPECT_EQ(form->Panel5->Top, w.p - 1);
     EXPECT_EQ(form->Image25->Height, w.p);
     EXPECT_EQ(form->Height, w.p);
     EXPECT_EQ(form->Label1->Caption, " " + IntToStr(w.p));
     std::set<int> rows{0, w.p - 1};
-    rows.insert(w.rows.begin(), w.rows.end());
+    rows.insert(w.at.begin(), w.at.end());
     EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, rows))) << "P " << w.p << " N " << w.n;
   }
   EXPECT_TRUE(errors.empty());
@@ -180,7 +120,7 @@ TEST_F(RowGuide, TheExtentMovesTheDividersInUseAndLeavesTheParkedOnes) {
   for (const auto& w : kWorked)  // the same rows whichever way round P and N were set
     if (w.n == 3) {
       Extent(w.p);
-      EXPECT_EQ(Dividers(), WithParked(w.rows)) << w.p;
+      EXPECT_EQ(Dividers(), WithParked(w.at)) << w.p;
     }
 }
 

@@ -1,0 +1,79 @@
+#pragma once
+// A guide with an extent (the row or the column guide), built and created as
+// at start and not yet shown. Include the guide's unit1.h before this header:
+// each guide's tests are a program of their own, with that guide's TForm1.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+using Coordinates = std::vector<int>;  // of divider lines 1 to 8, or of some of them
+
+template <Axis kAxis>
+class ExtentGuideTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DivisionCount = 0;
+    TopMost = false;
+    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Form1 = nullptr;
+  }
+
+  // Where a line stands: its Top in the row guide, its Left in the column guide.
+  static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
+
+  TPanel* Divider(int k) const {
+    TPanel* lines[] = {form->Panel6, form->Panel7, form->Panel8, form->Panel9,
+                       form->Panel10, form->Panel11, form->Panel12, form->Panel13};
+    return lines[k - 1];
+  }
+  Coordinates Dividers() const {
+    Coordinates at;
+    for (int k = 1; k <= 8; ++k) at.push_back(At(Divider(k)));
+    return at;
+  }
+  std::vector<TPanel*> AllLines() const {
+    std::vector<TPanel*> lines{form->Panel4, form->Panel5};
+    for (int k = 1; k <= 8; ++k) lines.push_back(Divider(k));
+    return lines;
+  }
+  void Choose(int n) { form->ComboBox1->SelectItem(n - 2); }
+  void Type(const String& text) { form->ComboBox1->EditText(text); }
+  void Extent(int p) { form->ScrollBar1->Position = p; }
+  std::vector<TRect> Shape() const { return WindowShapeRects(form->Handle); }
+
+  std::unique_ptr<TForm1> form;
+  std::vector<String> errors;
+};
+
+// The divider lines a division places, with the unused ones parked at 0.
+inline Coordinates WithParked(Coordinates at) {
+  at.resize(8, 0);
+  return at;
+}
+
+using Pixels = std::set<std::pair<int, int>>;
+
+inline Pixels PixelsOf(const std::vector<TRect>& rects) {
+  Pixels p;
+  for (const TRect& r : rects)
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
+  return p;
+}
+
+inline bool SameShape(const std::vector<TRect>& a, const std::vector<TRect>& b) { return PixelsOf(a) == PixelsOf(b); }
+
+// Divider coordinates for one extent and one division, as worked out by hand.
+struct Worked {
+  int p, n;
+  Coordinates at;
+};
