@@ -1,0 +1,88 @@
+#include "colguide/unit1.h"
+
+#include "art/buttons.h"
+#include "art/icon.h"
+#include "art/stripes.h"
+#include "shell/overlay.h"
+
+TForm1* Form1 = nullptr;
+bool TopMost = false;
+int DivisionCount = 0;
+
+namespace {
+
+const TFont kLabelFont{"Arial", -11, clWindowText};
+const TFont kDropDownFont{"Times New Roman", -11, clWindowText};
+
+// Every line but the near edge line carries the caption "Panel5": on a line
+// one pixel wide only the middle column of the word shows, half-way down.
+TPanel::Props GuideLine(TWinControl* parent, const char* name, int left, const char* caption = "Panel5") {
+  return {.Name = name, .Parent = parent, .Left = left, .Top = 2, .Width = 1, .Height = 478,
+          .Color = clBlue, .BevelOuter = bvNone, .Caption = caption};
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : TExtentGuideForm({.Caption = "Form1",
+                        .Left = 322, .Top = 16,  // not used: the window opens centred
+                        .ClientWidth = 214, .ClientHeight = 521,
+                        .BorderStyle = bsNone,
+                        .BorderIcons = 0,
+                        .Position = poDesktopCenter,
+                        .Color = clBtnFace,
+                        .Font = {"Times New Roman", -8, clWindowText},
+                        .Icon = ToBitmap(art::AppIcon())},
+                       Axis::Horizontal, 213, DivisionCount, TopMost) {
+  // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
+  Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 480, .Width = 213, .Height = 42,
+                           .Picture = ToBitmap(art::ColumnStripe())});
+  Panel1     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 12, .Top = 485, .Width = 133, .Height = 19,
+                           .Color = clBtnFace, .BevelOuter = bvRaised});
+  Label1     = new TLabel({.Name = "Label1", .Parent = Panel1, .Left = 68, .Top = 3, .Width = 20, .Height = 14,
+                           .Color = clYellow, .Transparent = false, .Font = kLabelFont,
+                           .AutoSize = true, .MinWidth = 20, .Caption = ""});
+  BitBtn1    = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 2, .Top = 3, .Width = 15, .Height = 12,
+                            .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn1Click)});
+  BitBtn2    = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 15, .Top = 3, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,  // over BitBtn1's last two columns
+                            .OnClick = Handler(&TForm1::BitBtn2Click)});
+  BitBtn3    = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 32, .Top = 3, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn3Click)});
+  BitBtn4    = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 49, .Top = 3, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn4Click)});
+  BitBtn6    = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 99, .Top = 3, .Width = 12, .Height = 13,
+                            .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn6Click)});
+  BitBtn7    = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 115, .Top = 3, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
+                            .OnClick = Handler(&TForm1::BitBtn7Click)});
+  ScrollBar1 = new TScrollBar({.Name = "ScrollBar1", .Parent = this, .Left = 13, .Top = 508, .Width = 184, .Height = 9,
+                               .Kind = sbHorizontal, .Min = 213, .Max = 1024, .Position = 213,
+                               .PageSize = 0, .SmallChange = 1, .LargeChange = 1,
+                               .OnChange = Handler(&TForm1::ScrollBar1Change)});
+  ComboBox1  = new TComboBox({.Name = "ComboBox1", .Parent = this, .Left = 160, .Top = 483, .Width = 39, .Height = 22,
+                              .Style = csDropDown, .Color = clWindow, .Font = kDropDownFont,
+                              .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "col",
+                              .ItemHeight = 14, .DropDownCount = 8, .Sorted = false, .TabStop = true,
+                              .OnChange = Handler(&TForm1::ComboBox1Change)});
+  Panel2     = new TPanel({.Name = "Panel2", .Parent = this, .Left = 148, .Top = 485, .Width = 9, .Height = 9,
+                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click)});
+  Panel3     = new TPanel({.Name = "Panel3", .Parent = this, .Left = 148, .Top = 495, .Width = 9, .Height = 9,
+                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click)});
+  Panel4     = new TPanel(GuideLine(this, "Panel4", 0, ""));  // the near edge line
+  Panel5     = new TPanel(GuideLine(this, "Panel5", 212));    // the far edge line, at P - 1
+  Panel6     = new TPanel(GuideLine(this, "Panel6", 0));      // dividers 1 to 8, parked on the near edge line
+  Panel7     = new TPanel(GuideLine(this, "Panel7", 0));
+  Panel8     = new TPanel(GuideLine(this, "Panel8", 0));
+  Panel9     = new TPanel(GuideLine(this, "Panel9", 0));
+  Panel10    = new TPanel(GuideLine(this, "Panel10", 0));
+  Panel11    = new TPanel(GuideLine(this, "Panel11", 0));
+  Panel12    = new TPanel(GuideLine(this, "Panel12", 0));
+  Panel13    = new TPanel(GuideLine(this, "Panel13", 0));
+
+  OnCreate = Handler(&TForm1::FormCreate);
+}
