@@ -153,31 +153,10 @@ TEST_F(ColumnGuide, EveryLineButTheNearEdgeLineCarriesAFewDarkPixelsHalfWayDown)
 // --- the toolbar -------------------------------------------------------------
 
 TEST_F(ColumnGuide, NudgesPutTheCursorSixPixelsIntoThePressedButtonFromTheNewPlace) {
-  form->Show();
-  form->Left = 300;
-  form->Top = 200;
-  const struct {
-    void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::*button;
-    int dx, dy;
-    TPoint cursor;  // from the window's top-left corner
-  } cases[] = {
-      {&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {20, 494}},
-      {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {33, 494}},
-      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {50, 494}},
-      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {67, 494}},
-  };
-  for (const auto& c : cases) {
-    const int left = form->Left, top = form->Top;
-    TBitBtn* button = (*form).*c.button;
-    SetCursorPos(0, 0);
-    ((*form).*c.click)(button);
-    EXPECT_EQ(form->Left, left + c.dx);
-    EXPECT_EQ(form->Top, top + c.dy);
-    TPoint at;
-    GetCursorPos(at);
-    EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-  }
+  ExpectNudges({{&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {20, 494}},
+                {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {33, 494}},
+                {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {50, 494}},
+                {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {67, 494}}});
 }
 
 TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {

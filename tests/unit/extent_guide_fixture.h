@@ -50,6 +50,40 @@ class ExtentGuideTest : public ::testing::Test {
   void Extent(int p) { form->ScrollBar1->Position = p; }
   std::vector<TRect> Shape() const { return WindowShapeRects(form->Handle); }
 
+  // A nudge button and where the cursor lands after its click, from the
+  // window's top-left corner.
+  struct Nudge {
+    void (TForm1::*click)(TObject*);
+    TBitBtn* TForm1::*button;
+    int dx, dy;
+    TPoint cursor;
+  };
+  // Clicks each button four times, focused as a press leaves it: each click
+  // moves the window one pixel, puts the cursor on the button from the new
+  // place and leaves the button unfocused. Left and right, up and down cancel.
+  void ExpectNudges(const Nudge (&nudges)[4]) {
+    form->Show();
+    form->Left = 300;
+    form->Top = 200;
+    for (const Nudge& c : nudges)
+      for (int i = 1; i <= 4; ++i) {
+        const int left = form->Left, top = form->Top;
+        TBitBtn* button = (*form).*c.button;
+        button->SetFocus();
+        SetCursorPos(0, 0);
+        ((*form).*c.click)(button);
+        EXPECT_EQ(form->Left, left + c.dx);
+        EXPECT_EQ(form->Top, top + c.dy);
+        TPoint at;
+        GetCursorPos(at);
+        EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
+        EXPECT_FALSE(button->Focused()) << button->Name;
+        EXPECT_TRUE(button->Enabled);
+      }
+    EXPECT_EQ(form->Left, 300);
+    EXPECT_EQ(form->Top, 200);
+  }
+
   std::unique_ptr<TForm1> form;
   std::vector<String> errors;
 };

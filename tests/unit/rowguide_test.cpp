@@ -241,38 +241,10 @@ TEST_F(RowGuide, ThePressOnTheWindowsOwnSurfaceLandsOnTheCaption) {
 // --- the toolbar -------------------------------------------------------------
 
 TEST_F(RowGuide, NudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
-  form->Show();
-  form->Left = 300;
-  form->Top = 200;
-  const struct {
-    void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::*button;
-    int dx, dy;
-    TPoint cursor;  // from the window's top-left corner
-  } cases[] = {
-      {&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {25, 55}},
-      {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {25, 71}},
-      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {25, 87}},
-      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {25, 102}},
-  };
-  for (const auto& c : cases) {
-    for (int i = 1; i <= 4; ++i) {
-      const int left = form->Left, top = form->Top;
-      TBitBtn* button = (*form).*c.button;
-      button->SetFocus();
-      SetCursorPos(0, 0);
-      ((*form).*c.click)(button);
-      EXPECT_EQ(form->Left, left + c.dx);
-      EXPECT_EQ(form->Top, top + c.dy);
-      TPoint at;
-      GetCursorPos(at);
-      EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-      EXPECT_FALSE(button->Focused()) << button->Name;
-      EXPECT_TRUE(button->Enabled);
-    }
-  }
-  EXPECT_EQ(form->Left, 300);
-  EXPECT_EQ(form->Top, 200);
+  ExpectNudges({{&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {25, 55}},
+                {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {25, 71}},
+                {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {25, 87}},
+                {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {25, 102}}});
 }
 
 TEST_F(RowGuide, NudgingHasNoBound) {
