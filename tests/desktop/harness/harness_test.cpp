@@ -34,6 +34,7 @@
 #endif
 
 #include "harness/harness.h"
+#include "harness/process.h"
 
 namespace {
 
@@ -644,32 +645,16 @@ TEST(Session, TwoSessionsAtOnceAreSeparateDisplays) {
   EXPECT_EQ(Screenshot(two).Count(kRed), 0);
 }
 
-// Processes whose process group is `pgid`: what a child left running. Each
-// harness child leads its own group, so its pid names the group.
-std::vector<pid_t> ProcessesInGroup(pid_t pgid) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const auto paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    std::istringstream rest(stat.substr(paren + 1));
-    std::string state;
-    long ppid = 0, pgrp = 0;
-    if (rest >> state >> ppid >> pgrp && pgrp == pgid) found.push_back(std::stoi(name));
-  }
-  return found;
-}
+class SessionTeardown : public ::testing::TestWithParam<WindowManager> {};
 
-TEST(Session, TeardownLeavesNothingRunning) {
+// xfwm4 also brings bus-activated services (its settings daemon, the
+// accessibility bus), which must end with the session too.
+TEST_P(SessionTeardown, LeavesNothingRunning) {
   pid_t xvfb = -1, wm = -1, bus = -1;
   std::string display, cookie_file;
   std::filesystem::path dir;
   {
-    XSession x(320, 240);
+    XSession x(320, 240, GetParam());
     xvfb = x.xvfb_pid();
     wm = x.wm_pid();
     bus = x.bus_pid();
@@ -691,7 +676,7 @@ TEST(Session, TeardownLeavesNothingRunning) {
   // them started (the bus's activated services among them) is left either.
   for (pid_t p : {xvfb, wm, bus}) {
     EXPECT_TRUE(ProcessGone(p)) << p;
-    EXPECT_EQ(ProcessesInGroup(p), std::vector<pid_t>{}) << p;
+    EXPECT_EQ(detail::LiveGroupMembers(p), std::vector<pid_t>{}) << p;
   }
   EXPECT_FALSE(std::filesystem::exists(dir));
   // A parallel session may already hold the freed display number and its
@@ -704,6 +689,42 @@ TEST(Session, TeardownLeavesNothingRunning) {
   std::filesystem::remove(cookie_copy);
   EXPECT_EQ(d, nullptr) << "the ended session's server still takes its cookie on " << display;
   if (d) XCloseDisplay(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, SessionTeardown,
+                         ::testing::Values(WindowManager::kOpenbox, WindowManager::kXfwm4),
+                         [](const auto& info) { return std::string(WindowManagerName(info.param)); });
+
+// A window manager that cannot start fails the session: a test never runs
+// on without the manager it asked for.
+TEST(Session, AWindowManagerThatDoesNotComeUpFailsTheSession) {
+  const struct {
+    const char* script;
+    const char* says;
+  } cases[] = {{"#!/bin/sh\nexit 1\n", "xfwm4 exited during start-up"},
+               {"#!/bin/sh\nexec sleep 60\n", "xfwm4 did not take over the screen"}};
+  const auto bin = std::filesystem::temp_directory_path() / ("fake-wm-" + std::to_string(getpid()));
+  std::filesystem::create_directories(bin);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  for (const auto& c : cases) {
+    std::ofstream(bin / "xfwm4") << c.script;
+    std::filesystem::permissions(bin / "xfwm4", std::filesystem::perms::owner_all);
+    try {
+      XSession x(320, 240, WindowManager::kXfwm4);
+      ADD_FAILURE() << "a session came up without its window manager";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(bin);
+}
+
+TEST(Session, AnUnknownWindowManagerNameIsRefused) {
+  setenv("DESK_WINDOW_MANAGER", "twm", 1);
+  EXPECT_THROW(XSession(320, 240, true), std::invalid_argument);
+  unsetenv("DESK_WINDOW_MANAGER");
 }
 
 TEST(Session, RemovesOnlyTheDirectoriesOfDeadProcesses) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -161,7 +162,36 @@ int Terminate(pid_t pid, Duration grace) {
   SignalGroup(pid, SIGKILL);
   if (!WaitEnded(pid, Duration(5000))) return -1;
   auto st = Reap(pid);
+  // A killed member lingers until the signal lands; the session ends only
+  // when none is left.
+  WaitUntil([&] { return LiveGroupMembers(pid).empty(); }, Duration(2000), Duration(2));
   return st ? *st : -1;
+}
+
+std::vector<pid_t> LiveGroupMembers(pid_t pgid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Plain read(): the process may end while we read, and a stream would
+    // throw on the ESRCH that follows.
+    const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[1024];
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) continue;
+    const std::string stat(buf, static_cast<std::size_t>(n));
+    const auto paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(stat.substr(paren + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0;
+    if (rest >> state >> ppid >> pgrp && pgrp == pgid && state != "Z" && state != "X")
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
 }
 
 std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& set,

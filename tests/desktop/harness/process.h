@@ -39,6 +39,10 @@ void SignalGroup(pid_t pid, int sig);
 // Returns the wait status.
 int Terminate(pid_t pid, Duration grace);
 
+// Processes of process group `pgid` that are still running (zombies waiting
+// for their reaper are not).
+std::vector<pid_t> LiveGroupMembers(pid_t pgid);
+
 // The current environment with `set` applied (a value replaces or adds the
 // variable) and the names in `unset` removed.
 std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& set,

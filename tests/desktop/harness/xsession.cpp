@@ -147,10 +147,30 @@ std::string ReadReadyLine(int fd, Duration timeout) {
 
 }  // namespace
 
-XSession::XSession(int width, int height, bool window_manager) : width_(width), height_(height) {
+WindowManager DefaultWindowManager() {
+  const char* name = getenv("DESK_WINDOW_MANAGER");
+  if (!name || !*name || std::strcmp(name, "openbox") == 0) return WindowManager::kOpenbox;
+  if (std::strcmp(name, "xfwm4") == 0) return WindowManager::kXfwm4;
+  throw std::invalid_argument(std::string("DESK_WINDOW_MANAGER: no window manager called \"") + name +
+                              "\" (openbox, xfwm4)");
+}
+
+const char* WindowManagerName(WindowManager wm) {
+  switch (wm) {
+    case WindowManager::kNone: return "none";
+    case WindowManager::kOpenbox: return "openbox";
+    case WindowManager::kXfwm4: return "xfwm4";
+  }
+  return "?";
+}
+
+XSession::XSession(int width, int height, bool window_manager)
+    : XSession(width, height, window_manager ? DefaultWindowManager() : WindowManager::kNone) {}
+
+XSession::XSession(int width, int height, WindowManager wm) : width_(width), height_(height), wm_(wm) {
   const auto t0 = std::chrono::steady_clock::now();
   try {
-    Start(window_manager);
+    Start();
   } catch (...) {
     Shutdown();
     throw;
@@ -160,7 +180,7 @@ XSession::XSession(int width, int height, bool window_manager) : width_(width), 
 
 XSession::~XSession() { Shutdown(); }
 
-void XSession::Start(bool window_manager) {
+void XSession::Start() {
   if (width_ <= 0 || height_ <= 0) throw std::invalid_argument("XSession: bad screen size");
   InstallErrorHandler();
 
@@ -215,7 +235,7 @@ void XSession::Start(bool window_manager) {
   root_ = DefaultRootWindow(dpy_);
 
   StartSessionBus();
-  if (window_manager) StartWindowManager();
+  if (wm_ != WindowManager::kNone) StartWindowManager();
 }
 
 void XSession::StartSessionBus() {
@@ -265,9 +285,12 @@ std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string
 }
 
 void XSession::StartWindowManager() {
-  const std::string log = (dir_ / "openbox.log").string();
+  const std::string name = WindowManagerName(wm_);
+  const std::string log = (dir_ / (name + ".log")).string();
   detail::SpawnOptions o;
-  o.argv = {"openbox", "--sm-disable"};
+  if (wm_ == WindowManager::kOpenbox) o.argv = {"openbox", "--sm-disable"};
+  // Its settings daemon (xfconfd) comes up on the session's bus by activation.
+  if (wm_ == WindowManager::kXfwm4) o.argv = {"xfwm4", "--replace"};
   o.env = ProgramEnvironment();
   o.stdout_path = log;
   o.stderr_path = log;
@@ -286,14 +309,14 @@ void XSession::StartWindowManager() {
       },
       kStartTimeout);
   if (!ready || died)
-    throw std::runtime_error(std::string("openbox ") + (died ? "exited" : "did not take over the screen") +
+    throw std::runtime_error(name + " " + (died ? "exited" : "did not take over the screen") +
                              " during start-up:\n" + detail::FileTail(log));
   if (!ProbeWindowManaged())
-    throw std::runtime_error("openbox does not manage new windows:\n" + detail::FileTail(log));
+    throw std::runtime_error(name + " does not manage new windows:\n" + detail::FileTail(log));
 }
 
 bool XSession::ProbeWindowManaged() {
-  // openbox announces itself before it handles map requests properly: a window
+  // A WM may announce itself before it handles map requests properly: a window
   // mapped just then either bypasses it (is mapped, unframed, never managed)
   // or is silently never mapped. So map a probe window, again if need be,
   // until the WM takes it into its client list; after that every window is
@@ -345,7 +368,7 @@ bool XSession::ProbeWindowManaged() {
 
 bool XSession::WindowManagerReady() {
   // A WM owns WM_S0 once it has claimed the screen (it holds
-  // SubstructureRedirect on the root by then), and openbox sets up
+  // SubstructureRedirect on the root by then), and sets up
   // _NET_SUPPORTING_WM_CHECK right after: a child window naming itself.
   if (XGetSelectionOwner(dpy_, atom("WM_S0")) == None) return false;
   auto check = GetProperty(*this, root_, "_NET_SUPPORTING_WM_CHECK");

@@ -27,14 +27,28 @@ struct XErrorRecord {
   std::string text;  // the server's name for the error, e.g. "BadWindow (invalid Window parameter)"
 };
 
+// The window manager a session runs. openbox is the house's; xfwm4 (Xfce's)
+// stands for the big desktops' reparenting, compositing managers.
+enum class WindowManager { kNone, kOpenbox, kXfwm4 };
+
+// The manager a test gets when it asks for one without naming it: the one
+// DESK_WINDOW_MANAGER names ("openbox" or "xfwm4"), openbox when it is unset.
+// Throws std::invalid_argument for any other name.
+WindowManager DefaultWindowManager();
+const char* WindowManagerName(WindowManager wm);
+
 class XSession {
  public:
   // Starts `Xvfb -displayfd ... -screen 0 WxHx24 -nolisten tcp` on a display
   // number the server picks itself (so tests run in parallel), protected by a
   // fresh random cookie, at 96 dpi, with a plain black root; opens a
-  // connection; and if asked starts openbox (with its stock configuration) and
-  // waits until it manages the screen. Throws std::runtime_error with the
-  // server's or window manager's log if either fails to come up.
+  // connection; starts the session's own D-Bus session bus; and if asked
+  // starts the window manager (with its stock configuration) and waits until
+  // it manages the screen. Throws std::runtime_error with the server's, bus's
+  // or window manager's log if any fails to come up: a test never runs
+  // silently without the manager it asked for.
+  XSession(int width, int height, WindowManager wm);
+  // With `window_manager`, the DefaultWindowManager().
   explicit XSession(int width = 1920, int height = 1080, bool window_manager = true);
   // Closes the connection, ends the window manager and the server and reaps
   // them, and removes the session's private directory.
@@ -58,6 +72,7 @@ class XSession {
   // settings. Tests may put settings files here before launching.
   const std::filesystem::path& home() const { return home_; }
   bool has_window_manager() const { return wm_pid_ > 0; }
+  WindowManager window_manager() const { return wm_; }
   pid_t xvfb_pid() const { return xvfb_pid_; }
   pid_t wm_pid() const { return wm_pid_; }
   // The session's own D-Bus session bus (dbus-daemon --session, listening in
@@ -81,7 +96,7 @@ class XSession {
   std::vector<XErrorRecord> TakeErrors();
 
  private:
-  void Start(bool window_manager);
+  void Start();
   void StartSessionBus();
   void StartWindowManager();
   bool WindowManagerReady();
@@ -90,6 +105,7 @@ class XSession {
 
   int width_;
   int height_;
+  WindowManager wm_;
   std::filesystem::path dir_;
   std::filesystem::path home_;
   std::string display_name_;
