@@ -91,12 +91,22 @@ class TApplication : public TObject {
   void Initialize();
   // The global is set first, then the form is built from its layout, then its
   // creation handler runs. The first form is the main window.
+  // A constructor that throws leaves the global null and the storage freed;
+  // its exception is shown and the program ends with status 1.
   template <class T>
   void CreateForm(T*& reference) {
     Initialize();
     void* memory = ::operator new(sizeof(T));
     reference = static_cast<T*>(memory);
-    T* form = new (memory) T();
+    T* form = nullptr;
+    try {
+      form = new (memory) T();
+    } catch (...) {
+      reference = nullptr;
+      ::operator delete(memory);
+      FormNotCreated();
+      return;
+    }
     AddForm(form);
     form->DoCreate();
   }
@@ -120,7 +130,9 @@ class TApplication : public TObject {
 
  private:
   void AddForm(TForm* form);
+  void FormNotCreated() noexcept;  // inside CreateForm's catch block
   bool initialized_ = false;
+  int exit_status_ = 0;
   bool terminated_ = false;
 };
 

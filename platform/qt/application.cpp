@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fontconfig/fontconfig.h>
 #include <thread>
 #include <unistd.h>
@@ -115,17 +116,64 @@ String ErrorBoxText(const String& message) {
   return text + ".";
 }
 
-void FireEvent(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
+namespace {
+
+// The exception being handled, as the application's error display takes it.
+Exception AsException(const std::exception_ptr& escaped) {
   try {
-    handler(sender);
+    std::rethrow_exception(escaped);
   } catch (const Exception& e) {
-    Application->HandleException(e);
+    return e;
   } catch (const std::bad_alloc&) {
-    Application->HandleException(Exception("Out of memory"));
+    return Exception("Out of memory");
   } catch (const std::exception& e) {
-    Application->HandleException(Exception(e.what()));
+    return Exception(e.what());
+  } catch (...) {
+    return Exception("Unknown exception");
   }
+}
+
+// Allocates nothing, so it works when memory has run out.
+void WriteToStandardError(const std::exception_ptr& escaped) noexcept {
+  const char* what = "Unknown exception";
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const std::bad_alloc&) {
+    what = "Out of memory";
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), what);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void ReportEscapedException(Report how) noexcept {
+  const std::exception_ptr escaped = std::current_exception();
+  if (how == Report::Box) {
+    try {
+      Application->HandleException(AsException(escaped));
+      return;
+    } catch (...) {
+      // The display failed as well (or OnException threw): the message still
+      // reaches the user below.
+    }
+  }
+  WriteToStandardError(escaped);
+}
+
+void FireEvent(const TNotifyEvent& handler, TObject* sender) {
+  Guarded([&] {
+    if (handler) handler(sender);
+  });
+}
+
+void TApplication::FormNotCreated() noexcept {
+  ReportEscapedException(Report::Box);
+  exit_status_ = 1;
+  terminated_ = true;
 }
 
 void TApplication::Initialize() {
@@ -155,7 +203,7 @@ void TApplication::AddForm(TForm* form) {
 }
 
 int TApplication::Run() {
-  if (MainForm == nullptr || terminated_) return 0;
+  if (MainForm == nullptr || terminated_) return exit_status_;
   MainForm->Show();
   const int status = QApplication::exec();
   delete MainForm;

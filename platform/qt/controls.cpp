@@ -163,7 +163,18 @@ class PanelWidget final : public QWidget {
   explicit PanelWidget(TPanel* panel) : panel_(panel) { setFocusPolicy(Qt::NoFocus); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent*) override { Guarded([&] { Paint(); }, Report::StandardError); }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(e->position().toPoint())) FireEvent(panel_->OnClick, panel_);
+  }
+
+ private:
+  void Paint() {
     QPainter p(this);
     const int w = width(), h = height();
     p.fillRect(rect(), ToQColor(panel_->Color));
@@ -184,16 +195,7 @@ class PanelWidget final : public QWidget {
     }
     PaintGraphicChildren(panel_, p);
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) pressed_ = true;
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    if (rect().contains(e->position().toPoint())) FireEvent(panel_->OnClick, panel_);
-  }
 
- private:
   TPanel* panel_;
   bool pressed_ = false;
 };
@@ -228,13 +230,17 @@ class ButtonWidget final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    ToolButtonState state;
-    state.enabled = isEnabled();
-    state.pressed = pressed_ && under_mouse_;
-    state.focused = hasFocus();
-    const TBitmap face = DrawToolButton(button_->Glyph(), button_->NumGlyphs(), width(), height(), state,
-                                        ColorToRGB(clBtnFace), ColorToRGB(clWindowFrame));
-    QPainter(this).drawImage(0, 0, ToQImage(face));
+    Guarded(
+        [&] {
+          ToolButtonState state;
+          state.enabled = isEnabled();
+          state.pressed = pressed_ && under_mouse_;
+          state.focused = hasFocus();
+          const TBitmap face = DrawToolButton(button_->Glyph(), button_->NumGlyphs(), width(), height(), state,
+                                              ColorToRGB(clBtnFace), ColorToRGB(clWindowFrame));
+          QPainter(this).drawImage(0, 0, ToQImage(face));
+        },
+        Report::StandardError);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;

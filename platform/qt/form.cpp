@@ -28,15 +28,45 @@ class FormWidget final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    QPainter p(this);
-    p.fillRect(e->rect(), ToQColor(form_->Color()));
-    PaintGraphicChildren(form_, p);
+    Guarded(
+        [&] {
+          QPainter p(this);
+          p.fillRect(e->rect(), ToQColor(form_->Color()));
+          PaintGraphicChildren(form_, p);
+        },
+        Report::StandardError);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    Guarded([&] { Pressed(*e); });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    Guarded([&] { Moved(*e); });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    Guarded([&] { MovedBySystem(); });
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
+    if (e->type() == QEvent::WindowBlocked) dragging_ = false;  // a modal box takes the pointer
+    return QWidget::event(e);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->accept();
+    Guarded([&] { form_->Close(); });
+  }
+
+ private:
+  void Pressed(const QMouseEvent& e) {
+    if (e.button() != Qt::LeftButton) return;
     TWMNCHitTest message;
-    const QPoint at = e->globalPosition().toPoint();
+    const QPoint at = e.globalPosition().toPoint();
     message.Pos = {at.x(), at.y()};
     form_->WMNCHitTest(message);
     if (message.Result != HTCAPTION) return;
@@ -49,16 +79,17 @@ class FormWidget final : public QWidget {
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
     dragging_ = windowHandle() == nullptr || !windowHandle()->startSystemMove();
   }
-  void mouseMoveEvent(QMouseEvent* e) override {
+  void Moved(const QMouseEvent& e) {
     if (!dragging_) return;
-    const QPoint to = e->globalPosition().toPoint() - drag_offset_;
+    // A release we never saw (a modal box took it) ends the drag all the same.
+    if (!(e.buttons() & Qt::LeftButton)) {
+      dragging_ = false;
+      return;
+    }
+    const QPoint to = e.globalPosition().toPoint() - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
   }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
-  }
-
-  void moveEvent(QMoveEvent*) override {
+  void MovedBySystem() {
     const QPoint at = pos();
     auto it = std::find(pending_moves.begin(), pending_moves.end(), at);
     if (it != pending_moves.end()) {
@@ -69,17 +100,6 @@ class FormWidget final : public QWidget {
     form_->WindowMoved(at.x(), at.y());
   }
 
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::WindowActivate) form_->DoActivate();
-    return QWidget::event(e);
-  }
-
-  void closeEvent(QCloseEvent* e) override {
-    e->accept();
-    form_->Close();
-  }
-
- private:
   TForm* form_;
   bool dragging_ = false;
   QPoint drag_offset_;

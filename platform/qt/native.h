@@ -17,6 +17,22 @@ QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
 QImage ToQImage(const TBitmap& bitmap);  // shares the bitmap's pixels
 
+// Every way from a toolkit event into code of ours goes through Guarded:
+// whatever that code throws is shown by the application's error display, or,
+// where no box can be shown (while painting, or when the display itself
+// fails), written to standard error; the program carries on.
+enum class Report { Box, StandardError };
+void ReportEscapedException(Report how) noexcept;  // only inside a catch block
+
+template <class Body>
+void Guarded(Body&& body, Report how = Report::Box) noexcept {
+  try {
+    body();
+  } catch (...) {
+    ReportEscapedException(how);
+  }
+}
+
 // Paints the images and labels that lie directly on `owner`, in creation order.
 void PaintGraphicChildren(const TWinControl* owner, QPainter& painter);
 

@@ -1,0 +1,119 @@
+// The platform's event paths, driven with the toolkit's own events: what the
+// window system would deliver for a press, a drag or a key.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <stdexcept>
+
+#include "platform/qt/native.h"
+
+namespace {
+
+// Collects what reaches the application's error display.
+class EventPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application->OnException = [this](TObject*, const Exception& e) { shown.push_back(e.Message); };
+  }
+  void TearDown() override { Application->OnException = nullptr; }
+  std::vector<String> shown;
+};
+
+// A frameless form whose own surface answers the hit test as `hit` says.
+class Surface : public TForm {
+ public:
+  explicit Surface(std::function<int()> hit)
+      : TForm({.Left = 100, .Top = 100, .ClientWidth = 200, .ClientHeight = 100, .BorderStyle = bsNone}),
+        hit_(std::move(hit)) {}
+  void WMNCHitTest(TWMNCHitTest& message) override { message.Result = hit_(); }
+
+  // The toolkit's mouse event at window point (x, y).
+  void Send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+    QWidget* w = Q(Native());
+    const QPointF local(x, y);
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+
+ private:
+  std::function<int()> hit_;
+};
+
+TEST_F(EventPaths, WhateverAHandlerThrowsIsShownAndTheProgramCarriesOn) {
+  const struct {
+    std::function<void()> fail;
+    const char* shown;
+  } cases[] = {
+      {[] { StrToInt("row"); }, "'row' is not a valid integer value"},
+      {[] { throw std::runtime_error("plain"); }, "plain"},
+      {[] { throw std::bad_alloc(); }, "Out of memory"},
+      {[] { throw 42; }, "Unknown exception"},
+      {[] { throw "a C string"; }, "Unknown exception"},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    EXPECT_NO_THROW(FireEvent([&](TObject*) { c.fail(); }, nullptr)) << c.shown;
+    EXPECT_EQ(shown, std::vector<String>{c.shown});
+  }
+  int after = 0;
+  FireEvent([&](TObject*) { ++after; }, nullptr);
+  FireEvent(TNotifyEvent{}, nullptr);  // no handler: nothing happens
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(EventPaths, WhenTheDisplayItselfFailsTheMessageGoesToStandardError) {
+  Application->OnException = [](TObject*, const Exception&) { throw std::runtime_error("display broken"); };
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(FireEvent([](TObject*) { StrToInt("ro"); }, nullptr));
+  EXPECT_NO_THROW(FireEvent([](TObject*) { throw 7; }, nullptr));
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("unit_tests: 'ro' is not a valid integer value\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("unit_tests: Unknown exception\n"), std::string::npos) << written;
+}
+
+TEST_F(EventPaths, AHitTestThatThrowsOnAPressIsShownAndMovesNothing) {
+  Surface form([]() -> int { throw std::runtime_error("hit test failed"); });
+  EXPECT_NO_THROW(form.Send(QEvent::MouseButtonPress, 20, 20, Qt::LeftButton, Qt::LeftButton));
+  EXPECT_EQ(shown, std::vector<String>{"hit test failed"});
+  EXPECT_EQ(form.Left, 100);
+  EXPECT_EQ(form.Top, 100);
+}
+
+TEST_F(EventPaths, ADragEndsWhenTheLeftButtonIsNoLongerHeldEvenIfTheReleaseWasNeverSeen) {
+  Surface form([] { return HTCAPTION; });
+  // With no window system move to hand it to, the window follows the pointer itself.
+  form.Send(QEvent::MouseButtonPress, 20, 20, Qt::LeftButton, Qt::LeftButton);
+  const int left = form.Left, top = form.Top;
+  form.Send(QEvent::MouseMove, 30, 25, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(form.Left, left + 10);
+  EXPECT_EQ(form.Top, top + 5);
+  // The release went to a modal box; later the right button is dragged.
+  form.Send(QEvent::MouseMove, 60, 60, Qt::NoButton, Qt::RightButton);
+  form.Send(QEvent::MouseMove, 90, 80, Qt::NoButton, Qt::RightButton);
+  EXPECT_EQ(form.Left, left + 10) << "a right-button drag never moves the window";
+  EXPECT_EQ(form.Top, top + 5);
+  form.Send(QEvent::MouseMove, 120, 90, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(form.Left, left + 10) << "nor does the left button held down later without a press";
+}
+
+// A form whose construction fails half way, after some of its controls exist.
+class Unbuildable : public TForm {
+ public:
+  Unbuildable() : TForm({.ClientWidth = 50, .ClientHeight = 50, .BorderStyle = bsNone}) {
+    new TPanel({.Name = "Panel1", .Parent = this, .Width = 10, .Height = 10});
+    throw std::runtime_error("no room for the layout");
+  }
+};
+
+TEST_F(EventPaths, AFormWhoseConstructorThrowsLeavesNoFormAndTheProgramEndsWithStatusOne) {
+  Unbuildable* form = reinterpret_cast<Unbuildable*>(0x1);
+  EXPECT_NO_THROW(Application->CreateForm(form));
+  EXPECT_EQ(form, nullptr) << "the global never points at a dead object";
+  EXPECT_EQ(shown, std::vector<String>{"no room for the layout"});
+  EXPECT_EQ(Application->MainForm, nullptr);
+  EXPECT_EQ(Application->Run(), 1);
+}
+
+}  // namespace
