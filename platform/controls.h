@@ -234,12 +234,13 @@ class TScrollBar : public TWinControl {
 
 enum TComboBoxStyle { csDropDown };
 
-// An editable drop-down. Its change event fires once for each change of the
-// list selection (after the edit text has been set to the item) and once
-// after each edit the user makes. Typed text never enters the list. A tab stop
-// takes the focus when its window becomes active with nothing focused. When
-// the first focus it takes is not by the mouse, its whole text is selected,
-// so the first key typed replaces it.
+// An editable drop-down. Its change event fires once for each choice from the
+// list that changes the text (after the edit text has been set to the item)
+// and once after each edit the user makes; never for Enter, a focus change or
+// closing. Typed text never enters the list. A tab stop takes the focus when
+// its window becomes active with nothing focused. When the first focus it
+// takes is not by the mouse, its whole text is selected, so the first key
+// typed replaces it.
 class TComboBox : public TWinControl {
  public:
   struct Props {

@@ -330,14 +330,22 @@ class ComboWidget final : public QComboBox {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { Edited(); });
   }
 
-  void Selected(int index) {
-    if (index == selected_) return;  // the same choice again is no change
-    selected_ = index;
+  // The toolkit also reports a "choice" when Enter or a focus change finds
+  // the typed text in the list; only a choice that changes the text counts.
+  void Selected(int) {
+    if (currentText() == last_text_) return;
+    last_text_ = currentText();
     FireEvent(owner_->OnChange, owner_);
   }
   void Edited() {
-    selected_ = -1;  // the text no longer stands for a choice from the list
+    last_text_ = lineEdit()->text();
     FireEvent(owner_->OnChange, owner_);
+  }
+  // Text the program sets is no change event, and no later choice of the
+  // same item is one either.
+  void SetTextQuietly(const QString& text) {
+    setEditText(text);
+    last_text_ = text;
   }
 
  protected:
@@ -357,7 +365,7 @@ class ComboWidget final : public QComboBox {
 
  private:
   TComboBox* owner_;
-  int selected_ = -1;
+  QString last_text_;  // the text as the last change event (or the program) left it
   bool focused_once_ = false;
 };
 
@@ -380,13 +388,13 @@ TComboBox::TComboBox(const Props& p)
   palette.setColor(QPalette::Text, ToQColor(p.Font.Color));
   combo->setPalette(palette);
   combo->setCurrentIndex(-1);
-  combo->setEditText(QString::fromStdString(p.Text));
+  combo->SetTextQuietly(QString::fromStdString(p.Text));
   AttachNative(N(combo));
   OnChange = p.OnChange;
 }
 
 String TComboBox::GetText() const { return Combo(Native())->currentText().toStdString(); }
-void TComboBox::SetText(String text) { Combo(Native())->setEditText(QString::fromStdString(text)); }
+void TComboBox::SetText(String text) { Combo(Native())->SetTextQuietly(QString::fromStdString(text)); }
 
 String TComboBox::SelText() const { return Combo(Native())->lineEdit()->selectedText().toStdString(); }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <stdexcept>
 
@@ -114,6 +115,72 @@ TEST_F(EventPaths, AFormWhoseConstructorThrowsLeavesNoFormAndTheProgramEndsWithS
   EXPECT_EQ(shown, std::vector<String>{"no room for the layout"});
   EXPECT_EQ(Application->MainForm, nullptr);
   EXPECT_EQ(Application->Run(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A window with a drop-down that records the text of each change event.
+class DropDown : public TForm {
+ public:
+  DropDown() : TForm({.ClientWidth = 100, .ClientHeight = 50, .BorderStyle = bsNone}) {
+    combo = new TComboBox({.Parent = this, .Left = 1, .Top = 12, .Width = 39, .Height = 22,
+                           .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "row",
+                           .OnChange = [this](TObject*) { changes.push_back(combo->Text); }});
+  }
+  QComboBox* Widget() const { return static_cast<QComboBox*>(Q(combo->Native())); }
+  // Keys go to the drop-down, as to the focused control.
+  void Key(int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(Widget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(Widget(), &release);
+  }
+  void FocusLeaves() {
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(Widget()->lineEdit(), &out);
+  }
+  TComboBox* combo;
+  std::vector<String> changes;
+};
+
+TEST(DropDownChange, FiresOncePerChangeOfTheTextAndNeverForEnterOrAFocusChange) {
+  const struct {
+    const char* after_typing;
+    std::function<void(DropDown&)> act;
+  } cases[] = {
+      {"Enter", [](DropDown& d) { d.Key(Qt::Key_Return, "\r"); }},
+      {"the keypad's Enter", [](DropDown& d) { d.Key(Qt::Key_Enter, "\r"); }},
+      {"the focus leaving", [](DropDown& d) { d.FocusLeaves(); }},
+      {"Enter, then the focus leaving", [](DropDown& d) { d.Key(Qt::Key_Return, "\r"); d.FocusLeaves(); }},
+  };
+  for (const auto& c : cases) {
+    DropDown d;
+    d.Widget()->lineEdit()->selectAll();
+    d.Key(Qt::Key_5, "5");
+    ASSERT_EQ(d.changes, std::vector<String>{"5"}) << "typing is one change";
+    c.act(d);
+    EXPECT_EQ(d.changes, std::vector<String>{"5"}) << c.after_typing << " is no change";
+    EXPECT_EQ(d.combo->Text, "5");
+    EXPECT_EQ(d.combo->Items().size(), 8u) << "nor does it add to the list";
+  }
+}
+
+TEST(DropDownChange, AChoiceFromTheListFiresWhenItChangesTheText) {
+  DropDown d;
+  d.Key(Qt::Key_Down);  // the arrow keys walk the list
+  d.Key(Qt::Key_Down);
+  d.Key(Qt::Key_Up);
+  EXPECT_EQ(d.changes, (std::vector<String>{"2", "3", "2"}));
+  d.combo->SelectItem(2);
+  d.combo->SelectItem(2);
+  EXPECT_EQ(d.changes, (std::vector<String>{"2", "3", "2", "4"}));
+  d.combo->Text = "7";  // set by the program: no event, and choosing 7 now changes nothing
+  d.combo->SelectItem(5);
+  EXPECT_EQ(d.changes.size(), 4u);
+  d.combo->SelectItem(6);
+  EXPECT_EQ(d.changes.back(), "8");
 }
 
 }  // namespace
