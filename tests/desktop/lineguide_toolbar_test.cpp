@@ -71,8 +71,8 @@ TEST_F(LineGuideToolbar, StayOnTopKeepsColourPlaceAndShape) {
     EXPECT_EQ(g.Shape().Area(), 41 * 69 + 624);
     if (above) {
       EXPECT_TRUE(StripAndLineAt({place.x, place.y}, kRed));
-    } else {  // the other window and its frame now hide the line from about column 100 on
-      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, 50, 1}), 50);
+    } else {  // the other window (at column 100), its frame and its shadow now hide the line's far part
+      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, 40, 1}), 40);
     }
   }
 }
