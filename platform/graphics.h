@@ -38,6 +38,11 @@ struct TFont {
   TColor Color = clWindowText;
 };
 
+// Makes the faces in a font file's bytes (BDF, TrueType ...) available to
+// this program alone, by their family names; nothing is installed. Returns
+// how many faces it added: 0 when the bytes hold none the font database takes.
+int AddFontMemResource(const String& font_file);
+
 // An opaque picture, 0xRRGGBB per pixel, rows top to bottom.
 class TBitmap {
  public:

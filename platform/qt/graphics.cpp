@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPalette>
 
@@ -33,6 +34,11 @@ QFont ToQFont(const TFont& font) {
   // A negative height is the characters' height in pixels, whatever the screen.
   f.setPixelSize(font.Height < 0 ? -font.Height : (font.Height > 0 ? font.Height : 11));
   return f;
+}
+
+int AddFontMemResource(const String& font_file) {
+  const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromStdString(font_file));
+  return id < 0 ? 0 : static_cast<int>(QFontDatabase::applicationFontFamilies(id).size());
 }
 
 QImage ToQImage(const TBitmap& bitmap) {

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "art/centregrid.h"
+#include "art/label_face.h"
+#include "centregrid/unit1.h"
+#include "platform/qt/native.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// The template as designed, step n = 0 to 9 from the centre outwards: the
+// names on its columns (left, right), its line colour and its labels' colours.
+struct DesignedStep {
+  const char* marks[2];
+  const char* bracket;
+  const char* labels[3][2];  // rows at 16, 238, 460
+  std::uint32_t line, label, text;
+};
+constexpr std::uint32_t kText = 0x1000000;  // stands for the desktop's text colour
+const DesignedStep kDesign[] = {
+    {{"Image9"}, nullptr, {{"Label29"}, {"Label81"}, {"Label5"}}, 0xFF0000, 0xFFFF00, kText},
+    {{"Image4", "Image5"}, "Image3", {{"Label28", "Label30"}, {"Label77", "Label78"}, {"Label1", "Label2"}},
+     0x000000, 0xFFFF00, kText},
+    {{"Image7", "Image8"}, "Image6", {{"Label27", "Label31"}, {"Label79", "Label80"}, {"Label3", "Label4"}},
+     0xFFFF00, 0xFFFF00, kText},
+    {{"Image18", "Image12"}, "Image22", {{"Label26", "Label32"}, {"Label90", "Label84"}, {"Label14", "Label8"}},
+     0x000000, 0x00FF00, kText},
+    {{"Image16", "Image10"}, "Image25", {{"Label25", "Label33"}, {"Label88", "Label82"}, {"Label12", "Label6"}},
+     0x00FFFF, 0xFFFF00, kText},
+    {{"Image19", "Image14"}, "Image26", {{"Label24", "Label34"}, {"Label91", "Label86"}, {"Label15", "Label10"}},
+     0x000000, 0xFF00FF, kText},
+    {{"Image15", "Image11"}, "Image27", {{"Label23", "Label35"}, {"Label87", "Label83"}, {"Label11", "Label7"}},
+     0xFF0080, 0xFFFF00, kText},
+    {{"Image17", "Image13"}, "Image28", {{"Label22", "Label36"}, {"Label89", "Label85"}, {"Label13", "Label9"}},
+     0x000000, 0xFFFFFF, 0x000000},
+    {{"Image24", "Image23"}, "Image29", {{"Label21", "Label37"}, {"Label93", "Label95"}, {"Label20", "Label19"}},
+     0x0080FF, 0xFFFF00, kText},
+    {{"Image20", "Image21"}, "Image30", {{"Label18", "Label38"}, {"Label92", "Label94"}, {"Label16", "Label17"}},
+     0x000000, 0x00FFFF, kText},
+};
+constexpr int kRows[] = {16, 238, 460};
+
+int Column(int n, int side) { return side == 0 ? 363 - 40 * n : 363 + 40 * n; }
+int Sides(int n) { return n == 0 ? 1 : 2; }
+
+Pixels Fill(const std::vector<TRect>& rects) {
+  Pixels p;
+  for (const TRect& r : rects)
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
+  return p;
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The centre grid's window, built and created as at start, not yet shown.
+class CentreGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TopMost = false;
+    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+    for (int i = 0; i < form->ControlCount; ++i) by_name[form->Controls[i]->Name] = form->Controls[i];
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Form1 = nullptr;
+  }
+
+  TControl* Named(const char* name) const {
+    const auto it = by_name.find(name);
+    return it == by_name.end() ? nullptr : it->second;
+  }
+  int Index(const TControl* c) const {
+    for (int i = 0; i < form->ControlCount; ++i)
+      if (form->Controls[i] == c) return i;
+    return -1;
+  }
+  std::vector<TRect> ChildRects() const {
+    std::vector<TRect> rects;
+    for (int i = 0; i < form->ControlCount; ++i) rects.push_back(form->Controls[i]->BoundsRect());
+    return rects;
+  }
+  Pixels Shape() const { return Fill(WindowShapeRects(form->Handle)); }
+
+  // What the form paints on its own surface (the images and labels), over a
+  // ground no control uses.
+  static constexpr QRgb kGround = 0xFF123456;
+  QImage Painted() const {
+    QImage image(727, 521, QImage::Format_RGB32);
+    image.fill(kGround);
+    QPainter painter(&image);
+    PaintGraphicChildren(form.get(), painter);
+    return image;
+  }
+  static std::uint32_t Colour(std::uint32_t designed) {
+    return designed == kText ? ColorToRGB(clWindowText) : designed;
+  }
+
+  std::unique_ptr<TForm1> form;
+  std::map<String, TControl*> by_name;
+  std::vector<String> errors;
+};
+
+TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
+  EXPECT_EQ(form->ClientWidth, 727);
+  EXPECT_EQ(form->ClientHeight, 521);
+  EXPECT_EQ(form->Width, 727);
+  EXPECT_EQ(form->Height, 521);
+  EXPECT_EQ(form->Left, 40);
+  EXPECT_EQ(form->Top, 10);
+  EXPECT_EQ(form->Position(), poDesigned);
+  EXPECT_EQ(form->FormStyle, fsNormal);
+
+  ASSERT_EQ(form->ControlCount, 87);
+  int images = 0, labels = 0;
+  for (int i = 0; i < form->ControlCount; ++i) {
+    images += dynamic_cast<TImage*>(form->Controls[i]) != nullptr;
+    labels += dynamic_cast<TLabel*>(form->Controls[i]) != nullptr;
+  }
+  EXPECT_EQ(images, 29);
+  EXPECT_EQ(labels, 57);
+  EXPECT_EQ(Named("Panel1"), form->Panel1);
+  EXPECT_EQ(form->Panel1->ControlCount, 6);
+
+  std::set<String> expected{"Panel1"};
+  for (int i = 2; i <= 30; ++i) expected.insert("Image" + IntToStr(i));
+  for (int i = 1; i <= 38; ++i) expected.insert("Label" + IntToStr(i));
+  for (int i = 77; i <= 95; ++i) expected.insert("Label" + IntToStr(i));
+  std::set<String> names;
+  for (const auto& [name, control] : by_name) names.insert(name);
+  EXPECT_EQ(names, expected) << "87 different names, each the designed one";
+  // Each field holds the control of its name.
+  EXPECT_EQ(Named("Image2"), form->Image2);
+  EXPECT_EQ(Named("Image9"), form->Image9);
+  EXPECT_EQ(Named("Image30"), form->Image30);
+  EXPECT_EQ(Named("Label18"), form->Label18);
+  EXPECT_EQ(Named("Label95"), form->Label95);
+  EXPECT_EQ(Named("Label5"), form->Label5);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
+  for (int n = 0; n <= 9; ++n) {
+    SCOPED_TRACE("step " + IntToStr(n));
+    const DesignedStep& d = kDesign[n];
+    const int mark_height = n == 0 ? 465 : 471 + 3 * n;
+    for (int side = 0; side < Sides(n); ++side) {
+      auto* mark = dynamic_cast<TImage*>(Named(d.marks[side]));
+      ASSERT_NE(mark, nullptr) << d.marks[side];
+      EXPECT_EQ(mark->BoundsRect(), (TRect{Column(n, side), 0, Column(n, side) + 1, mark_height})) << mark->Name;
+      EXPECT_EQ(mark->Picture.Width(), 1);
+      EXPECT_EQ(mark->Picture.Height(), 507);
+      for (int row = 0; row < 3; ++row) {
+        auto* label = dynamic_cast<TLabel*>(Named(d.labels[row][side]));
+        ASSERT_NE(label, nullptr) << d.labels[row][side];
+        EXPECT_EQ(label->Caption, n == 0 ? "C" : IntToStr(n));
+        const int left = label == form->Label18 ? 2 : Column(n, side) - 2;
+        const int width = n == 0 ? 5 : 4;  // the caption's extent in the label face
+        EXPECT_EQ(label->BoundsRect(), (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
+        EXPECT_GT(Index(label), Index(mark)) << label->Name << " is drawn over its mark";
+      }
+    }
+    if (n == 0) continue;
+    auto* bracket = dynamic_cast<TImage*>(Named(d.bracket));
+    ASSERT_NE(bracket, nullptr) << d.bracket;
+    EXPECT_EQ(bracket->BoundsRect(), (TRect{363 - 40 * n, 471 + 3 * n, 364 + 40 * n, 472 + 3 * n}));
+    EXPECT_EQ(bracket->Width, 80 * n + 1);
+    EXPECT_EQ(bracket->Picture.Width(), 792);
+    EXPECT_EQ(bracket->Picture.Height(), 1);
+  }
+  EXPECT_EQ(form->Image2->BoundsRect(), (TRect{3, 500, 724, 521}));
+  EXPECT_EQ(form->Panel1->BoundsRect(), (TRect{298, 502, 431, 519}));
+}
+
+TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
+  // The outermost left mark runs through its second pixel column, not its third.
+  EXPECT_EQ(form->Label18->Left, 2);
+  EXPECT_EQ(form->Label18->Left + form->Label18->Width - 1, 5);
+  EXPECT_EQ(form->Image20->Left - form->Label18->Left, 1);
+  for (TLabel* nine : {form->Label92, form->Label16}) {
+    EXPECT_EQ(nine->Left, 1) << nine->Name;
+    EXPECT_EQ(nine->Left + nine->Width - 1, 4) << nine->Name;
+  }
+  int off_rule = 0;
+  for (const DesignedStep& d : kDesign)
+    for (const auto& row : d.labels)
+      for (const char* name : row)
+        if (name != nullptr) {
+          const TControl* label = Named(name);
+          const int n = static_cast<int>(&d - kDesign);
+          const int column = std::strcmp(name, row[0]) == 0 ? Column(n, 0) : Column(n, 1);
+          off_rule += label->Left != column - 2;
+        }
+  EXPECT_EQ(off_rule, 1);
+}
+
+TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
+  // Each label crosses exactly one mark, its column's; no other two of the
+  // images and labels share a pixel; the toolbar lies inside the strip.
+  std::map<const TControl*, const TControl*> own_mark;
+  for (int n = 0; n <= 9; ++n)
+    for (int side = 0; side < Sides(n); ++side)
+      for (const auto& row : kDesign[n].labels) own_mark[Named(row[side])] = Named(kDesign[n].marks[side]);
+  ASSERT_EQ(own_mark.size(), 57u);
+
+  int label_over_mark = 0;
+  for (int i = 0; i < form->ControlCount; ++i)
+    for (int j = i + 1; j < form->ControlCount; ++j) {
+      const TControl* a = form->Controls[i];
+      const TControl* b = form->Controls[j];
+      if (!Overlap(a->BoundsRect(), b->BoundsRect())) continue;
+      if (b == form->Panel1 && a == form->Image2) continue;
+      const bool allowed = own_mark.count(b) != 0 && own_mark[b] == a;  // the later one is the label
+      EXPECT_TRUE(allowed) << a->Name << " and " << b->Name << " overlap";
+      label_over_mark += allowed;
+    }
+  EXPECT_EQ(label_over_mark, 57);
+  const TRect strip = form->Image2->BoundsRect(), panel = form->Panel1->BoundsRect();
+  EXPECT_TRUE(panel.Left >= strip.Left && panel.Right <= strip.Right && panel.Top >= strip.Top &&
+              panel.Bottom <= strip.Bottom);
+}
+
+TEST_F(CentreGrid, TheShapeIsTheUnionOfTheRulesRectanglesAndNoMore) {
+  const Pixels shape = Shape();
+  EXPECT_EQ(shape, Fill(ChildRects()));
+  // 19 marks, 9 brackets, 57 label boxes less the 453 mark pixels under them,
+  // and the strip.
+  EXPECT_EQ(shape.size(), 9213u + 3609u + (18u * 32u + 40u) * 3u - 453u + 721u * 21u);
+  for (int y = 0; y < 521; ++y)
+    for (const int x : {0, 725, 726}) EXPECT_EQ(shape.count({x, y}), 0u) << x << "," << y;
+  for (int x = 0; x < 727; ++x) EXPECT_EQ(shape.count({x, 499}), 0u) << x << ",499";
+  // The outermost label boxes reach columns 1 and 724, the strip row 520.
+  EXPECT_EQ(shape.count({1, 238}), 1u);
+  EXPECT_EQ(shape.count({1, 16}), 0u) << "Label18 starts at column 2";
+  EXPECT_EQ(shape.count({5, 16}), 1u);
+  EXPECT_EQ(shape.count({724, 460}), 1u);
+  EXPECT_EQ(shape.count({723, 520}), 1u);
+  EXPECT_EQ(LiveRegionCount(), 0) << "every temporary region was released";
+}
+
+TEST_F(CentreGrid, PaintsEachLineInItsStepsColourAndEachLabelOverIt) {
+  const QImage image = Painted();
+  const Pixels labels = [&] {
+    std::vector<TRect> boxes;
+    for (int i = 0; i < form->ControlCount; ++i)
+      if (dynamic_cast<TLabel*>(form->Controls[i])) boxes.push_back(form->Controls[i]->BoundsRect());
+    return Fill(boxes);
+  }();
+  auto rgb = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+  for (int n = 0; n <= 9; ++n) {
+    SCOPED_TRACE("step " + IntToStr(n));
+    const std::uint32_t line = kDesign[n].line;
+    const int foot = n == 0 ? 464 : 470 + 3 * n;  // a mark's last row
+    for (int side = 0; side < Sides(n); ++side) {
+      const int x = Column(n, side);
+      int wrong = 0;
+      for (int y = 0; y <= foot; ++y) wrong += !labels.count({x, y}) && rgb(x, y) != line;
+      EXPECT_EQ(wrong, 0) << "mark at column " << x;
+    }
+    if (n > 0) {
+      for (int x = Column(n, 0); x <= Column(n, 1); ++x) ASSERT_EQ(rgb(x, 471 + 3 * n), line) << x;
+    }
+  }
+  for (int y = 468; y < 474; ++y) EXPECT_EQ(image.pixel(363, y), kGround) << "no bracket touches the centre mark";
+  // One unbroken black U for step 1; the red centre mark shows down to row 459.
+  for (const auto& [x, y] : {std::pair{323, 473}, {323, 474}, {403, 474}, {403, 473}}) EXPECT_EQ(rgb(x, y), 0u);
+  EXPECT_EQ(rgb(363, 459), 0xFF0000u);
+  EXPECT_EQ(rgb(363, 460), 0xFFFF00u) << "the bottom C hides the mark's last rows";
+  for (int y = 460; y < 468; ++y) EXPECT_NE(rgb(363, y), 0xFF0000u) << y;
+  // The strip shows its picture whole (the toolbar is a window of its own).
+  const art::Picture strip = art::CentreStrip();
+  int wrong = 0;
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 721; ++x) {
+      const art::Rgb c = strip.at(x, y);
+      wrong += rgb(3 + x, 500 + y) != (std::uint32_t{c.r} << 16 | c.g << 8 | c.b);
+    }
+  EXPECT_EQ(wrong, 0);
+  // Nothing outside the controls is painted.
+  const Pixels shape = Fill(ChildRects());
+  int stray = 0;
+  for (int y = 0; y < 521; ++y)
+    for (int x = 0; x < 727; ++x) stray += !shape.count({x, y}) && image.pixel(x, y) != kGround;
+  EXPECT_EQ(stray, 0);
+}
+
+TEST_F(CentreGrid, LabelsShowTheirCaptionsCrispInTheLabelFaceAndTheirColours) {
+  const QImage image = Painted();
+  std::map<char, const art::Glyph*> glyphs;
+  for (const art::Glyph& g : art::LabelGlyphs()) glyphs[g.character] = &g;
+  for (int n = 0; n <= 9; ++n)
+    for (const auto& row : kDesign[n].labels)
+      for (const char* name : row) {
+        if (name == nullptr) continue;
+        const auto* label = static_cast<const TLabel*>(Named(name));
+        SCOPED_TRACE(label->Name);
+        const art::Glyph& g = *glyphs.at(String(label->Caption)[0]);
+        const int glyph_top = art::kLabelFaceAscent - static_cast<int>(g.rows.size());
+        int wrong = 0;
+        for (int y = 0; y < label->Height; ++y)
+          for (int x = 0; x < label->Width; ++x) {
+            const int gx = x - g.left, gy = y - glyph_top;
+            const bool ink = gy >= 0 && gy < static_cast<int>(g.rows.size()) && gx >= 0 &&
+                             gx < static_cast<int>(std::strlen(g.rows[gy])) && g.rows[gy][gx] == '#';
+            const std::uint32_t expected = Colour(ink ? kDesign[n].text : kDesign[n].label);
+            wrong += (image.pixel(label->Left + x, label->Top + y) & 0xFFFFFFu) != expected;
+          }
+        EXPECT_EQ(wrong, 0) << "box or caption pixels off";
+      }
+}
+
+// --- the toolbar -------------------------------------------------------------
+
+TEST_F(CentreGrid, ToolbarButtonsStandInOneRowInsideTheStrip) {
+  const struct {
+    TBitBtn* button;
+    TRect at;  // in Panel1
+  } buttons[] = {
+      {form->BitBtn1, {2, 2, 17, 15}},  {form->BitBtn2, {15, 2, 30, 15}},  {form->BitBtn3, {32, 2, 47, 15}},
+      {form->BitBtn4, {49, 2, 64, 15}}, {form->BitBtn6, {86, 2, 98, 15}}, {form->BitBtn7, {115, 2, 130, 15}},
+  };
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(buttons[i].button->Parent(), form->Panel1);
+    EXPECT_EQ(form->Panel1->Controls[i], buttons[i].button) << "later buttons lie above earlier ones";
+    EXPECT_EQ(buttons[i].button->BoundsRect(), buttons[i].at) << buttons[i].button->Name;
+    EXPECT_EQ(buttons[i].button->NumGlyphs(), 2);
+    EXPECT_EQ(buttons[i].button->Glyph().Width(), 32);
+  }
+  EXPECT_EQ(TBitBtn::GlyphOffset(12, 13), (TPoint{-1, -1})) << "the stay-on-top picture in its narrower face";
+}
+
+TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
+  form->Show();
+  form->Left = 300;
+  form->Top = 200;
+  const struct {
+    void (TForm1::*click)(TObject*);
+    TBitBtn* TForm1::*button;
+    int dx, dy;
+  } cases[] = {
+      {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0},
+      {&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0},
+      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1},
+      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1},
+  };
+  const Pixels shape = Shape();
+  for (const auto& c : cases) {
+    TBitBtn* button = (*form).*c.button;
+    const int left = form->Left, top = form->Top;
+    SetCursorPos(317, 713);
+    for (int i = 1; i <= 4; ++i) {
+      button->SetFocus();
+      ((*form).*c.click)(button);
+      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_TRUE(button->Enabled);
+    }
+    EXPECT_EQ(form->Left, left + 4 * c.dx) << button->Name;
+    EXPECT_EQ(form->Top, top + 4 * c.dy) << button->Name;
+    TPoint at;
+    GetCursorPos(at);
+    EXPECT_EQ(at, (TPoint{317, 713})) << button->Name;
+  }
+  EXPECT_EQ(Shape(), shape) << "the shape is held in window coordinates";
+  form->Left = 1;
+  for (int i = 0; i < 3; ++i) form->BitBtn1Click(form->BitBtn1);
+  EXPECT_EQ(form->Left, -2) << "no bound";
+}
+
+TEST_F(CentreGrid, StayOnTopGoesAboveAndBackKeepingPlaceAndShape) {
+  form->Show();
+  const int left = form->Left, top = form->Top;
+  const Pixels shape = Shape();
+  for (const bool on_top : {true, false, true}) {
+    form->BitBtn6->SetFocus();
+    form->BitBtn6Click(form->BitBtn6);
+    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
+    EXPECT_EQ(form->Left, left);
+    EXPECT_EQ(form->Top, top);
+    EXPECT_EQ(Shape(), shape);
+    EXPECT_FALSE(form->BitBtn6->Focused());
+  }
+  EXPECT_EQ(LiveRegionCount(), 0);
+}
+
+TEST_F(CentreGrid, APressOnItsOwnSurfaceDragsAndCloseHidesTheWindow) {
+  TWMNCHitTest message;
+  message.Pos = {403, 100};
+  form->WMNCHitTest(message);
+  EXPECT_EQ(message.Result, HTCAPTION);
+  form->Show();
+  ASSERT_TRUE(form->Showing());
+  form->BitBtn7Click(form->BitBtn7);
+  EXPECT_FALSE(form->Showing());
+}
+
+}  // namespace
