@@ -19,8 +19,10 @@ const Step kSteps[] = {
 };
 constexpr int kLabelRows[] = {16, 238, 460};
 constexpr Rgb kInk = kBlack;  // the "7"'s own text colour, and the desktop's text colour here
-// What openbox's own background would never be, for the see-through parts.
-constexpr Rgb kGround{0, 96, 48};
+// The window beneath the guide, in window coordinates: everything from row 30
+// down (a window manager keeps its title bar on the screen).
+constexpr Rgb kGround{0, 200, 0};
+constexpr Rect kBeneath{-10, 30, 760, 495};
 
 int Column(int n, int side) { return side == 0 ? 363 - 40 * n : 363 + 40 * n; }
 int Sides(int n) { return n == 0 ? 1 : 2; }
@@ -56,15 +58,12 @@ constexpr Rect kToolbar{298, 502, 133, 17};
 
 class CentreGridWindow : public ::testing::Test {
  protected:
-  // Paints the desktop beneath in a colour of its own.
-  void PaintGround() {
-    XSetWindowBackground(g.x().dpy(), g.x().root(), (kGround.r << 16) | (kGround.g << 8) | kGround.b);
-    XClearWindow(g.x().dpy(), g.x().root());
-    XSync(g.x().dpy(), False);
-  }
   // An ordinary window beneath the guide, with the guide raised over it.
-  Window WindowBeneath(Rect where) {
-    const Window below = desk::CreatePlainWindow(g.x(), where, {0, 200, 0}, "below");
+  Window WindowBeneath() {
+    const Point o = g.Origin();
+    const Rect where{o.x + kBeneath.x, o.y + kBeneath.y, kBeneath.width, kBeneath.height};
+    const Window below = desk::CreatePlainWindow(g.x(), where, kGround, "below");
+    EXPECT_EQ(desk::RootGeometry(g.x(), below), where);
     XSelectInput(g.x().dpy(), below, ButtonPressMask);
     desk::Activate(g.x(), g.window());
     desk::Raise(g.x(), g.window());
@@ -103,7 +102,7 @@ TEST_F(CentreGridWindow, OpensAtItsDesignedPlaceFramelessAndCutToTheTemplate) {
 }
 
 TEST_F(CentreGridWindow, ShowsEachStepInItsColourTheLabelsOverTheMarksAndTheStrip) {
-  PaintGround();
+  WindowBeneath();
   const desk::Image shot = g.SettledShot();
   g.SaveScreen("start");
   const desk::ShapeMask label_boxes = [] {
@@ -149,15 +148,16 @@ TEST_F(CentreGridWindow, ShowsEachStepInItsColourTheLabelsOverTheMarksAndTheStri
   const desk::ShapeMask shape(DesignedRectangles(), 727, 521);
   long hidden = 0;
   for (int y = 0; y < 521; ++y)
-    for (int x = 0; x < 727; ++x) hidden += !shape.Contains(x, y) && shot.pixel(x, y) != kGround;
+    for (int x = 0; x < 727; ++x)
+      hidden += kBeneath.Contains(x, y) && !shape.Contains(x, y) && shot.pixel(x, y) != kGround;
   EXPECT_EQ(hidden, 0);
 }
 
 TEST_F(CentreGridWindow, ClicksBetweenTheLinesReachTheWindowBeneath) {
-  const Window below = WindowBeneath({30, 100, 760, 440});
+  const Window below = WindowBeneath();
   const Point start = g.Origin();
   // Between two marks, on row 499, on columns 0, 725 and 726.
-  for (const Point p : {Point{383, 100}, {363, 499}, {40, 499}, {0, 400}, {725, 450}, {726, 300}}) {
+  for (const Point p : {Point{383, 100}, {363, 499}, {40, 499}, {0, 510}, {725, 450}, {726, 300}}) {
     desk::Click(g.x(), g.At(p));
     EXPECT_TRUE(desk::WaitForEvent(g.x(), below, ButtonPress).has_value()) << "click at " << p;
   }
