@@ -18,17 +18,80 @@ TEST(ApplicationTitle, FileNameWithoutFolderOrExtensionLowerCasedAfterTheFirstLe
 
 TEST(ApplicationTitle, IsTheRunningProgramsName) { EXPECT_EQ(Application->Title, "unit_tests"); }
 
-TEST(ErrorBox, AddsAFullStopAndShowsControlCharactersAsPictures) {
+// The quoted text as the box sets it apart: a first-strong isolate.
+String Isolated(const String& quoted) { return "'\u2068" + quoted + "\u2069'"; }
+const String kRest = " is not a valid integer value";
+
+TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
   const struct {
-    String message, shown;
+    String quoted, shown;
   } cases[] = {
-      {"'ro' is not a valid integer value", "'ro' is not a valid integer value."},
-      {"'<b>x</b>&amp;' is not a valid integer value", "'<b>x</b>&amp;' is not a valid integer value."},
-      {"'a\nb\tc' x", "'a\u240Ab\u2409c' x."},
-      {String("'\0\x1b\x7f' x", 7), "'\u2400\u241B\u2421' x."},
-      {"'\u00e9\u4e2d' x", "'\u00e9\u4e2d' x."},  // other characters stay as they are
+      {"ro", "ro"},
+      {"<b>x</b>&amp;", "<b>x</b>&amp;"},  // plain text, never markup
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {String("\0\x1b\x7f", 3), "\\u{0000}\\u{001B}\\u{007F}"},
+      // Letters of any script stay as they are.
+      {"\u00e9\u4e2d\u05e9\u0645", "\u00e9\u4e2d\u05e9\u0645"},
+      // Line and paragraph separators, and the C1 controls with next line.
+      {"1\u20282\u20293", "1\\u{2028}2\\u{2029}3"},
+      {"\u0085\u009b", "\\u{0085}\\u{009B}"},
+      // Overrides, embeddings, isolates and direction marks.
+      {"a\u202eb\u202dc\u202ad", "a\\u{202E}b\\u{202D}c\\u{202A}d"},
+      {"\u202be\u202cf", "\\u{202B}e\\u{202C}f"},
+      {"\u2066\u2067\u2068\u2069", "\\u{2066}\\u{2067}\\u{2068}\\u{2069}"},
+      {"\u200e\u200f\u061c", "\\u{200E}\\u{200F}\\u{061C}"},
+      // Zero-width characters, annotations and tags.
+      {"\u200b\u200d\ufeff\ufff9", "\\u{200B}\\u{200D}\\u{FEFF}\\u{FFF9}"},
+      {"\U000e0041", "\\u{E0041}"},
+      // An escape the user typed reads as typed; ours can't run into what follows.
+      {"\\u2028", "\\u2028"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown);
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrorBoxText("'" + c.quoted + "'" + kRest), Isolated(c.shown) + kRest + ".") << c.shown;
+  // A message of another form is shown the same way, as a whole.
+  EXPECT_EQ(ErrorBoxText("Out of memory"), "Out of memory.");
+  EXPECT_EQ(ErrorBoxText("a\u202eb"), "a\\u{202E}b.");
+}
+
+// Every character of the shown text that the layout would obey, apart from
+// the one isolate around the quoted text.
+int ObeyedCharacters(const String& shown) {
+  int n = 0;
+  for (const char* obeyed : {"\n", "\r", "\u2028", "\u2029", "\u202e", "\u202d", "\u202a", "\u202b", "\u202c",
+                             "\u2066", "\u2067", "\u200f", "\u200e"})
+    for (auto at = shown.find(obeyed); at != String::npos; at = shown.find(obeyed, at + 1)) ++n;
+  for (auto at = shown.find("\u2068"); at != String::npos; at = shown.find("\u2068", at + 1)) ++n;
+  for (auto at = shown.find("\u2069"); at != String::npos; at = shown.find("\u2069", at + 1)) ++n;
+  return n - 2;
+}
+
+TEST(ErrorBox, ALongTextKeepsItsStartAndEndAroundAnEllipsisAndTheWholeMessage) {
+  auto repeat = [](const String& s, int n) {
+    String out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct {
+    String quoted, shown;
+  } cases[] = {
+      {String(1000, 'x'), String(20, 'x') + "\u2026" + String(20, 'x')},
+      {repeat("7 ", 16383) + "7", "7 7 7 7 7 7 7 7 7 7 \u2026 7 7 7 7 7 7 7 7 7 7"},
+      {"begin" + String(500, '5') + "end", "begin" + String(15, '5') + "\u2026" + String(17, '5') + "end"},
+      {repeat("\u4e2d", 100), repeat("\u4e2d", 20) + "\u2026" + repeat("\u4e2d", 20)},
+      {String(40, 'y'), String(40, 'y')},  // 40 characters still show whole
+      // Escapes count as they show, and are never cut.
+      {repeat("\u2028", 1000), repeat("\\u{2028}", 2) + "\u2026" + repeat("\\u{2028}", 2)},
+      {repeat("ab\n", 30), "ab\\nab\\nab\\nab\\nab\\n\u2026ab\\nab\\nab\\nab\\nab\\n"},
+  };
+  for (const auto& c : cases) {
+    const String shown = ErrorBoxText("'" + c.quoted + "'" + kRest);
+    EXPECT_EQ(shown, Isolated(c.shown) + kRest + ".") << c.quoted.substr(0, 20);
+    EXPECT_EQ(ObeyedCharacters(shown), 0);
+  }
+  // A shorter budget, which the box takes for very wide characters.
+  EXPECT_EQ(ErrorBoxText("'" + String(100, 'W') + "'" + kRest, 10), Isolated("WWWWW\u2026WWWWW") + kRest + ".");
+  const String unquoted = ErrorBoxText(String(100000, 'e'));
+  EXPECT_EQ(unquoted, String(80, 'e') + "\u2026" + String(80, 'e') + ".");
 }
 
 TEST(ErrorDisplay, AnExceptionLeavingAHandlerIsShownAndTheProgramCarriesOn) {
