@@ -1,0 +1,175 @@
+// Start-up on an unlucky desktop: the environment and the X display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "harness/harness.h"
+
+namespace {
+
+// The environment for a program under test with `extra` on top; a sanitizer
+// runtime accepts a library loaded before it.
+std::map<std::string, std::string> WithProbe(std::map<std::string, std::string> extra) {
+  extra["LD_PRELOAD"] = ENV_WRITE_PROBE;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  extra["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  return extra;
+}
+
+TEST(RowGuideStart, ChangesTheEnvironmentOnlyWhileItRunsOneThreadAndStillEndsTheLaunchFeedback) {
+  desk::XSession x(1920, 1080, true);
+  XSelectInput(x.dpy(), x.root(), PropertyChangeMask);  // start-up notifications come this way
+  desk::App app(x, ROWGUIDE_BINARY, {}, WithProbe({{"DESKTOP_STARTUP_ID", "guides-test-42 \"x\"_TIME0"}}));
+  ASSERT_NE(app.WaitForWindow(), 0u) << app.Describe();
+
+  // The launcher's feedback ends once the window shows.
+  const Atom begin = x.atom("_NET_STARTUP_INFO_BEGIN"), more = x.atom("_NET_STARTUP_INFO");
+  std::string message;
+  EXPECT_TRUE(desk::WaitUntil([&] {
+    XSync(x.dpy(), False);
+    XEvent e;
+    while (XCheckTypedWindowEvent(x.dpy(), x.root(), ClientMessage, &e)) {
+      if (e.xclient.message_type == begin) message.clear();
+      if (e.xclient.message_type == begin || e.xclient.message_type == more)
+        message.append(e.xclient.data.b, sizeof e.xclient.data.b);
+    }
+    return message.find('\0') != std::string::npos;
+  })) << message;
+  EXPECT_EQ(message.substr(0, message.find('\0')), R"(remove: ID="guides-test-42 \"x\"_TIME0")");
+
+  app.Signal(SIGTERM);
+  app.WaitExit();
+  const std::string said = app.Stderr();
+  ASSERT_NE(said.find("env-write-probe: loaded"), std::string::npos) << "the probe ran: " << said;
+  EXPECT_EQ(said.find("with "), std::string::npos) << said;
+}
+
+// A display that lets the first connection through to the real server and
+// is gone for every later one, as when the X server goes away just after a
+// program has started.
+class OneConnectionDisplay {
+ public:
+  explicit OneConnectionDisplay(desk::XSession& x) {
+    // A display number of its own, claimed with a lock file as X servers
+    // claim theirs, so that no server started meanwhile takes it.
+    for (int n = 600; n < 700 && lock_.empty(); ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0) continue;
+      char pid[16];
+      std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      const ssize_t ignored = write(fd, pid, 11);
+      (void)ignored;
+      close(fd);
+      lock_ = lock;
+      number_ = n;
+    }
+    if (lock_.empty()) throw std::runtime_error("no free display number");
+    path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
+    unlink(path_.c_str());
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path_.c_str(), sizeof a.sun_path - 1);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0)
+      throw std::runtime_error("cannot listen on " + path_);
+    const std::string server = "/tmp/.X11-unix/X" + x.display_name().substr(1);
+    // The same cookie, for this display's number.
+    std::ifstream in(x.xauthority(), std::ios::binary);
+    std::stringstream entry;
+    entry << in.rdbuf();
+    std::string auth = entry.str();
+    const std::size_t number_at = 4 + static_cast<unsigned char>(auth[3]);
+    const std::size_t number_length = static_cast<unsigned char>(auth[number_at + 1]);
+    const std::string number = std::to_string(number_);
+    auth = auth.substr(0, number_at) + std::string(1, '\0') + static_cast<char>(number.size()) + number +
+           auth.substr(number_at + 2 + number_length);
+    xauthority_ = (x.dir() / "one-connection.Xauthority").string();
+    std::ofstream(xauthority_, std::ios::binary) << auth;
+    relay_ = std::thread([this, server] { Relay(server); });
+  }
+  ~OneConnectionDisplay() {
+    stop_ = true;
+    relay_.join();
+    close(listener_);
+    unlink(path_.c_str());
+    unlink(lock_.c_str());
+  }
+  std::string display() const { return ":" + std::to_string(number_); }
+  const std::string& xauthority() const { return xauthority_; }
+  int connections() const { return connections_; }
+
+ private:
+  void Relay(const std::string& server) {
+    int client = -1;
+    while (!stop_ && client < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (client < 0) return;
+    ++connections_;
+    // Gone for everyone else: a later connection is refused, or accepted and
+    // closed at once.
+    std::thread refuse([this] {
+      while (!stop_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 20) == 1) {
+          const int late = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (late >= 0) ++connections_, close(late);
+        }
+      }
+    });
+    const int upstream = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, server.c_str(), sizeof a.sun_path - 1);
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      char buffer[65536];
+      while (!stop_) {
+        pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+        if (poll(p, 2, 20) <= 0) continue;
+        bool open = true;
+        for (int i = 0; i < 2 && open; ++i) {
+          if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+          open = n > 0 && write(i == 0 ? upstream : client, buffer, static_cast<std::size_t>(n)) == n;
+        }
+        if (!open) break;
+      }
+    }
+    close(upstream);
+    close(client);
+    refuse.join();
+  }
+
+  std::string lock_, path_, xauthority_;
+  int number_ = 0;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread relay_;
+};
+
+TEST(RowGuideStart, NeedsOnlyOneConnectionToTheDisplaySoItCannotLoseTheDisplayBetweenACheckAndTheToolkit) {
+  desk::XSession x(1920, 1080, true);
+  OneConnectionDisplay display(x);
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
+  const Window w = app.WaitForWindow();
+  ASSERT_NE(w, 0u) << app.Describe();
+  EXPECT_EQ(display.connections(), 1);
+  EXPECT_EQ(desk::RootGeometry(x, w), (desk::Rect{704, 433, 512, 214}));
+}
+
+}  // namespace
