@@ -24,12 +24,14 @@ constexpr int kStrip = 41;
 const QColor kColour(255, 255, 0);
 
 // The Qt set-up the programs use: no high-DPI scaling, no scale factors from
-// the environment, xcb whenever an X display is there, and the Fusion style.
+// the environment, 96 dpi, xcb whenever an X display is there, and the Fusion style.
 std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
 {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qputenv("QT_FONT_DPI", "96");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     auto app = std::make_unique<QApplication>(argc, argv);

@@ -62,7 +62,11 @@ void PrepareEnvironment() {
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("QT_SCREEN_SCALE_FACTORS");
   unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-  unsetenv("QT_FONT_DPI");
+  // Every screen is 96 dpi to these programs, at start and when the desktop
+  // changes it later: the style sizes scroll-bar and drop-down arrows and the
+  // error box's text by the screen's dpi, which the xcb platform takes from
+  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
+  setenv("QT_FONT_DPI", "96", 1);
   if (const char* id = getenv("DESKTOP_STARTUP_ID")) startup_id = id;
   unsetenv("DESKTOP_STARTUP_ID");
   // A desktop that asks Qt for Wayland gets X11 all the same; only the

@@ -9,8 +9,15 @@
 namespace guides {
 
 GuideWindow::GuideWindow(const char* binary, bool window_manager, int screen_width, int screen_height)
+    : GuideWindow(binary, Desktop{}, window_manager, screen_width, screen_height) {}
+
+GuideWindow::GuideWindow(const char* binary, const Desktop& desktop) : GuideWindow(binary, desktop, true, 1920, 1080) {}
+
+GuideWindow::GuideWindow(const char* binary, const Desktop& desktop, bool window_manager, int screen_width,
+                         int screen_height)
     : session_(std::make_unique<desk::XSession>(screen_width, screen_height, window_manager)) {
-  app_.emplace(*session_, binary);
+  if (desktop.prepare) desktop.prepare(*session_);
+  app_.emplace(*session_, binary, std::vector<std::string>{}, desktop.environment);
   window_ = app_->WaitForWindow();
   if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
   // Opened as a user sees it: active (it takes the keys) and painted.

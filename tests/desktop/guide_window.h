@@ -1,6 +1,8 @@
 #pragma once
 // A guide program running on its own X server with a window manager, seen
 // and pressed as a user would. Include <gtest/gtest.h> before this header.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +20,19 @@ using desk::Rgb;
 
 inline constexpr Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kYellow{255, 255, 0}, kNavy{0, 0, 128};
 
+// The desktop a guide starts on: the environment its launcher gives it, and
+// what the desktop puts on the display before the guide starts (X resources,
+// a settings daemon).
+struct Desktop {
+  std::map<std::string, std::string> environment;
+  std::function<void(desk::XSession&)> prepare;
+};
+
 class GuideWindow {
  public:
   explicit GuideWindow(const char* binary, bool window_manager = true, int screen_width = 1920,
                        int screen_height = 1080);
+  GuideWindow(const char* binary, const Desktop& desktop);
   ~GuideWindow();
   GuideWindow(const GuideWindow&) = delete;
   GuideWindow& operator=(const GuideWindow&) = delete;
@@ -50,6 +61,8 @@ class GuideWindow {
   void Click(int wx, int wy) { desk::Click(x(), At(wx, wy)); }
 
  private:
+  GuideWindow(const char* binary, const Desktop& desktop, bool window_manager, int screen_width, int screen_height);
+
   std::unique_ptr<desk::XSession> session_;
   std::optional<desk::App> app_;
   Window window_ = 0;

@@ -146,6 +146,13 @@ std::string AtomName(XSession& x, Atom atom) {
   return out;
 }
 
+bool SetProperty(XSession& x, Window win, std::string_view name, std::string_view type, std::string_view bytes) {
+  ErrorTrap trap(x);
+  XChangeProperty(x.dpy(), win, x.atom(name), x.atom(type), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  return !trap.Failed();
+}
+
 bool WindowExists(XSession& x, Window win) {
   if (win == None) return false;
   ErrorTrap trap(x);

@@ -30,6 +30,10 @@ struct Property {
 // The whole property, or nullopt if the window or the property does not exist.
 std::optional<Property> GetProperty(XSession& x, Window win, std::string_view name);
 std::string AtomName(XSession& x, Atom atom);
+// Replaces the window's property `name` with `bytes` (format 8, of type
+// `type`), the way xrdb writes RESOURCE_MANAGER on the root or a settings
+// daemon its settings. Returns once the server has it; false if it failed.
+bool SetProperty(XSession& x, Window win, std::string_view name, std::string_view type, std::string_view bytes);
 
 // ---- Windows -----------------------------------------------------------------
 
