@@ -1,5 +1,7 @@
 #include "centregrid/unit1.h"
 
+#include <iterator>
+
 #include "art/buttons.h"
 #include "art/centregrid.h"
 #include "art/icon.h"
@@ -61,7 +63,6 @@ const Step kSteps[] = {
     {{FIELD(Image20), FIELD(Image21)},  FIELD(Image30),  art::kBlack,   clAqua,    clWindowText,
      {{FIELD(Label18), FIELD(Label38)}, {FIELD(Label92), FIELD(Label94)}, {FIELD(Label16), FIELD(Label17)}}},
 };
-constexpr int kStepCount = 10;
 
 // The marks of the outer steps end one row above their bracket; the centre
 // mark, which no bracket closes, ends higher, under the bottom row's "C".
@@ -86,13 +87,13 @@ TForm1::TForm1()
              .Color = clBtnFace,
              .Font = {"Times New Roman", -8, clWindowText},
              .Icon = ToBitmap(art::AppIcon())}) {
-  // The labels size themselves to their captions in our own face.
-  AddFontMemResource(art::LabelFaceBdf());
+  // The labels size themselves to their captions in our own face, loaded once.
+  [[maybe_unused]] static const int label_faces = AddFontMemResource(art::LabelFaceBdf());
 
   Image2 = new TImage({.Name = "Image2", .Parent = this, .Left = 3, .Top = 500, .Width = 721, .Height = 21,
                        .Picture = ToBitmap(art::CentreStrip())});
 
-  for (int n = 0; n < kStepCount; ++n) {
+  for (int n = 0; n < static_cast<int>(std::size(kSteps)); ++n) {
     const Step& step = kSteps[n];
     const int columns[] = {kCentreColumn - kColumnSpacing * n, kCentreColumn + kColumnSpacing * n};
     const int sides = n == 0 ? 1 : 2;

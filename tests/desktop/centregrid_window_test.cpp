@@ -101,6 +101,16 @@ TEST_F(CentreGridWindow, OpensAtItsDesignedPlaceFramelessAndCutToTheTemplate) {
   for (int x = 0; x < 727; ++x) ASSERT_FALSE(shape.Contains(x, 499)) << x;
 }
 
+TEST(CentreGridOnASmallScreen, OpensAtItsDesignedPlaceAllTheSame) {
+  // A screen narrower and lower than the window: openbox leaves it where it
+  // asked to be. xfwm4 pulls a window that does not fit back onto the screen
+  // when it first maps it, whatever position the window asks for.
+  if (desk::DefaultWindowManager() == desk::WindowManager::kXfwm4)
+    GTEST_SKIP() << "xfwm4 places a window larger than the screen at the screen's corner";
+  GuideWindow g(CENTREGRID_BINARY, true, 640, 480);
+  EXPECT_EQ(g.Geometry(), (Rect{40, 10, 727, 521}));
+}
+
 TEST_F(CentreGridWindow, ShowsEachStepInItsColourTheLabelsOverTheMarksAndTheStrip) {
   WindowBeneath();
   const desk::Image shot = g.SettledShot();
