@@ -1,4 +1,14 @@
 #include "rowguide/unit1.h"
 #include "shell/overlay.h"
 
-int main() { return RunOverlayProgram(Form1); }
+constexpr ProgramHelp kHelp{
+    "rowguide", "Row guide: a see-through ruler for heights on screen",
+    "Lay the window over what you measure and drag it by its striped strip. The\n"
+    "thin scroll bar sets the height, 214 to 768 pixels, which the label shows;\n"
+    "the drop-down \"row\" (pick or type 2 to 9) divides it into equal rows; the\n"
+    "two colour chips make the lines blue or red. The toolbar's arrows move the\n"
+    "window by one pixel and keep the pointer on the button, the dotted-corner\n"
+    "button keeps the window above other windows (press it again to let go), and\n"
+    "the red cross closes it."};
+
+int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }

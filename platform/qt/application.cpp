@@ -331,6 +331,9 @@ void TApplication::Initialize() {
   // The font configuration takes about as long to load as Qt takes to start,
   // and the first text needs it: load it beside Qt, not after.
   std::thread fonts([] { FcInit(); });
+  // The window's X class (WM_CLASS) is the program's file name, so window
+  // lists tell the guides apart and match each to its desktop entry.
+  QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   passed_on = qInstallMessageHandler(HoldStartMessage);
   qt_app = new QApplication(argc, argv);
   qInstallMessageHandler(passed_on);
