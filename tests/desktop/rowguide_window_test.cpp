@@ -1,10 +1,52 @@
 #include <gtest/gtest.h>
 
-#include "art/icon.h"
+#include "art/buttons.h"
 #include "art/stripes.h"
-#include "guide_window.h"
+#include "extent_guide.h"
 
 namespace guides {
+
+// The row guide, in window coordinates. Its toolbar panel lies at 15, 45.
+constexpr Rect InToolbar(int l, int t, int w, int h) { return {15 + l, 45 + t, w, h}; }
+// Rows 0 to 213 of columns 0 to 40, and the lines in rows 0 and 213.
+bool RowGuideShapeAtStart(int x, int y) { return x <= 40 || y == 0 || y == 213; }
+
+const ExtentGuidePlaces kRowGuide{
+    .name = "rowguide",
+    .binary = ROWGUIDE_BINARY,
+    .place = {704, 433, 512, 214},
+    .in_shape_at_start = RowGuideShapeAtStart,
+    .upright_lines = false,
+    .read_at = 300,
+    .min_extent = 214,
+    .at_start = {0, 213},
+    .four_at_start = {0, 53, 106, 159, 213},
+    .nine_at_start = {0, 23, 46, 69, 92, 115, 138, 161, 184, 213},
+    .strip = {0, 0, 41, 214},
+    .stripe = art::RowStripe,
+    .over_strip = {{1, 12, 39, 22}, {15, 45, 24, 116}, {3, 46, 9, 164}, {18, 164, 19, 9}},
+    .uncovered = {38, 190},
+    .grow = {7, 205},
+    .shrink = {7, 50},
+    .scroll_bar = {3, 46, 9, 164},
+    .drop_down_arrow = {34, 22},
+    .drop_down_field = {10, 22},
+    .red_chip = {28, 164, 9, 9},
+    .blue_chip = {18, 164, 9, 9},
+    .panel_face = {17, 50},
+    .label = {17, 111, 20, 14},
+    .see_through = {246, 117},
+    .on_lines = {{300, 0}, {300, 213}},
+    .left = {"left", InToolbar(4, 4, 15, 12), art::LeftArrowButton, {25, 55}},
+    .right = {"right", InToolbar(4, 20, 15, 13), art::RightArrowButton, {25, 71}},
+    .up = {"up", InToolbar(4, 36, 15, 13), art::UpArrowButton, {25, 87}},
+    .down = {"down", InToolbar(4, 51, 15, 13), art::DownArrowButton, {25, 102}},
+    .on_top = {"stay on top", InToolbar(4, 84, 15, 13), art::StayOnTopButton, {}},
+    .close = {"close", InToolbar(4, 100, 15, 13), art::CloseButton, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RowGuide, ExtentGuideTest, ::testing::Values(&kRowGuide), GuideName);
+
 namespace {
 
 class RowGuideWindow : public ::testing::Test {
@@ -12,98 +54,13 @@ class RowGuideWindow : public ::testing::Test {
   GuideWindow g{ROWGUIDE_BINARY};
 };
 
-// Areas of the strip that controls cover, in window coordinates.
-const Rect kCovered[] = {
-    {1, 12, 39, 22},   // the drop-down
-    {15, 45, 24, 116}, // the toolbar panel
-    {3, 46, 9, 164},   // the scroll bar, thinned
-    {18, 164, 19, 9},  // the two chips
-};
-
-bool Covered(int x, int y) {
-  for (const Rect& r : kCovered)
-    if (r.Contains(x, y)) return true;
-  return false;
-}
-
-TEST_F(RowGuideWindow, OpensCentredFramelessAndCutToItsControls) {
-  EXPECT_EQ(g.Geometry(), (Rect{704, 433, 512, 214}));
-  // Frameless: the window manager's frame is the window itself.
-  const auto extents = desk::GetProperty(g.x(), g.window(), "_NET_FRAME_EXTENTS");
-  if (extents) {
-    for (std::uint32_t v : extents->values) EXPECT_EQ(v, 0u);
-  }
-  const desk::ShapeMask shape = g.Shape();
-  long wrong = 0;
-  for (int y = 0; y < 214; ++y)
-    for (int x = 0; x < 512; ++x) {
-      const bool expected = x <= 40 || y == 0 || y == 213;
-      if (shape.Contains(x, y) != expected && ++wrong < 5) ADD_FAILURE() << "shape wrong at " << x << "," << y;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(shape.Area(), 41 * 214 + 2 * 471);
-}
-
-TEST_F(RowGuideWindow, ShowsTheStripeTheLinesTheLabelAndTheChips) {
+TEST_F(RowGuideWindow, TheLinesShowFromTheStripToTheWindowsEdgeAndTheDropDownItsText) {
   const desk::Image shot = g.SettledShot();
-  g.SaveScreen("start");
-  const art::Picture stripe = art::RowStripe();
-  long stripe_wrong = 0;
-  for (int y = 0; y < 214; ++y)
-    for (int x = 0; x <= 40; ++x)
-      if (!Covered(x, y) && shot.pixel(x, y) != ToRgb(stripe.at(x, y))) ++stripe_wrong;
-  EXPECT_EQ(stripe_wrong, 0) << "the strip shows the stripe picture wherever no control covers it";
-
+  // 478 pixels long from column 41, in a window 512 wide: 471 show.
   EXPECT_EQ(shot.Count(kBlue, {41, 0, 471, 1}), 471);
   EXPECT_EQ(shot.Count(kBlue, {41, 213, 471, 1}), 471);
-  // The chips: a 7 x 7 square of their colour inside a one-pixel frame.
-  EXPECT_EQ(shot.Count(kBlue, {19, 165, 7, 7}), 49);
-  EXPECT_EQ(shot.Count(kRed, {29, 165, 7, 7}), 49);
-  EXPECT_LT(shot.Count(kBlue, {18, 164, 9, 9}), 81);
-  // The extent label: yellow, with dark text, at columns 17 onwards, rows 111 to 124.
-  const long yellow = shot.Count(kYellow, {17, 111, 20, 14});
-  EXPECT_GT(yellow, 150);
-  EXPECT_LT(yellow, 20 * 14 - 20) << "the label shows text";
   // The drop-down field is white with dark text.
   EXPECT_GT(shot.Count({255, 255, 255}, {3, 14, 20, 18}), 100);
-
-  // The scroll bar spans columns 3 to 11 once thinned: the strip shows at 2 and 12.
-  for (int y = 46; y < 210; ++y) {
-    EXPECT_EQ(shot.pixel(2, y), ToRgb(stripe.at(2, y))) << y;
-    EXPECT_EQ(shot.pixel(12, y), ToRgb(stripe.at(12, y))) << y;
-  }
-  long bar = 0;
-  for (int y = 46; y < 210; ++y)
-    for (int x = 3; x <= 11; ++x) bar += shot.pixel(x, y) != ToRgb(stripe.at(x, y));
-  EXPECT_GT(bar, 9 * 164 * 9 / 10);
-}
-
-TEST_F(RowGuideWindow, SeeThroughOutsideItsShapeAndClicksPassBeneath) {
-  // An ordinary window beneath the guide's empty middle.
-  const Window below = desk::CreatePlainWindow(g.x(), {900, 500, 200, 100}, {0, 200, 0}, "below");
-  XSelectInput(g.x().dpy(), below, ButtonPressMask | ExposureMask);
-  desk::Activate(g.x(), g.window());
-  desk::Raise(g.x(), g.window());
-  ASSERT_TRUE(g.WaitFor([&] {
-    const auto order = desk::StackingOrder(g.x());
-    return !order.empty() && order.back() == g.window();
-  }));
-  ASSERT_TRUE(g.WaitFor([&] { return desk::Screenshot(g.x(), {950, 550, 1, 1}).pixel(0, 0) == Rgb{0, 200, 0}; }));
-  desk::Click(g.x(), 950, 550);  // window (246, 117): not in the guide's shape
-  EXPECT_TRUE(desk::WaitForEvent(g.x(), below, ButtonPress).has_value());
-}
-
-TEST_F(RowGuideWindow, DragsByTheStripOnly) {
-  const Point start = g.Origin();
-  // A press on a guide line, the toolbar panel's face and the extent label moves nothing.
-  for (const Point on : {Point{300, 0}, Point{300, 213}, Point{17, 50}, Point{20, 118}}) {
-    desk::Drag(g.x(), g.At(on), {g.At(on).x + 40, g.At(on).y + 30});
-    EXPECT_EQ(g.Origin(), start) << "pressed at " << on;
-  }
-  // A press on an uncovered point of the strip drags the window by the drag.
-  desk::Drag(g.x(), g.At(38, 190), g.At(38 + 37, 190 - 21), 12);
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{start.x + 37, start.y - 21}; })) << g.Origin();
-  EXPECT_EQ(g.Shape().Area(), 41 * 214 + 2 * 471) << "the shape moves with the window";
 }
 
 TEST(RowGuideWithoutWindowManager, OpensCentredAndFollowsTheDragItself) {
@@ -146,42 +103,6 @@ TEST(RowGuideInAWaylandSession, ComesUpOnTheXDisplayAllTheSame) {
   const auto shape = desk::BoundingShape(x, w);
   ASSERT_TRUE(shape.has_value());
   EXPECT_EQ(desk::ShapeMask(*shape, 512, 214).Area(), 41 * 214 + 2 * 471);
-}
-
-TEST_F(RowGuideWindow, WindowListShowsTheTitleAndIcon) {
-  const auto clients = desk::ClientList(g.x());
-  EXPECT_NE(std::find(clients.begin(), clients.end(), g.window()), clients.end());
-  EXPECT_EQ(desk::WindowTitle(g.x(), g.window()), "rowguide");
-  const auto icons = desk::NetWmIcon(g.x(), g.window());
-  const art::Picture icon = art::AppIcon();
-  bool found = false;
-  for (const auto& i : icons) {
-    if (i.width != 32 || i.height != 32) continue;
-    found = true;
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) {
-        const std::uint32_t argb = i.argb[y * 32 + x];
-        ASSERT_EQ(argb >> 24, 0xFFu) << "no transparent pixel";
-        ASSERT_EQ((Rgb{std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)}), ToRgb(icon.at(x, y)))
-            << x << "," << y;
-      }
-  }
-  EXPECT_TRUE(found) << "a 32 x 32 icon";
-}
-
-TEST_F(RowGuideWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
-  // As the window list's close would.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = g.window();
-  e.xclient.message_type = g.x().atom("_NET_CLOSE_WINDOW");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 0;
-  e.xclient.data.l[1] = 2;
-  XSendEvent(g.x().dpy(), g.x().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(g.x().dpy(), False);
-  const desk::ExitStatus status = g.app().WaitExit();
-  EXPECT_TRUE(status.ok()) << status;
 }
 
 }  // namespace
