@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <sstream>
+
 namespace guides {
 
 int ExtentGuideScreen::WindowExtent() {
@@ -77,7 +79,7 @@ void ExtentGuideScreen::CloseErrorBox() {
   ASSERT_TRUE(g.WaitFor([&] { return desk::ActiveWindow(g.x()) == g.window(); }));
 }
 
-void ExtentGuideScreen::ExpectPicture(const desk::Image& shot, const ToolButton& b, Rgb face) {
+std::string ExtentGuideScreen::PictureFaults(const desk::Image& shot, const ToolButton& b, Rgb face) {
   const ToolButton* buttons[] = {&places.left, &places.right, &places.up, &places.down, &places.on_top, &places.close};
   auto covered = [&](int x, int y) {
     bool later = false;
@@ -91,17 +93,31 @@ void ExtentGuideScreen::ExpectPicture(const desk::Image& shot, const ToolButton&
   // wide shows the image's columns 1 to 12.
   const int dx = b.at.width < 15 ? -1 : 0;
   const art::Picture p = b.picture();
+  std::ostringstream faults;
   long wrong = 0;
   for (int y = 0; y < b.at.height; ++y)
     for (int x = 0; x < b.at.width; ++x) {
       if (covered(b.at.x + x, b.at.y + y)) continue;
       const art::Rgb c = p.at(x - dx, y + 1);
       const Rgb expected = c == art::kSilver ? face : ToRgb(c);
-      if (shot.pixel(b.at.x + x, b.at.y + y) != expected && ++wrong < 4)
-        ADD_FAILURE() << b.name << " at " << x << "," << y << ": " << shot.pixel(b.at.x + x, b.at.y + y) << " not "
-                      << expected;
+      const Rgb seen = shot.pixel(b.at.x + x, b.at.y + y);
+      if (seen != expected && ++wrong < 4) faults << " " << x << "," << y << ": " << seen << " not " << expected << ";";
     }
-  EXPECT_EQ(wrong, 0) << b.name;
+  if (wrong == 0) return "";
+  return std::string(b.name) + ": " + std::to_string(wrong) + " pixels wrong:" + faults.str();
+}
+
+::testing::AssertionResult ExtentGuideScreen::PicturesShown(Rgb face) {
+  const ToolButton* buttons[] = {&places.left, &places.right, &places.up, &places.down, &places.on_top, &places.close};
+  std::string faults;
+  if (g.WaitFor([&] {
+        const desk::Image shot = g.Shot();
+        faults.clear();
+        for (const ToolButton* b : buttons) faults += PictureFaults(shot, *b, face);
+        return faults.empty();
+      }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << faults;
 }
 
 Rgb ExtentGuideScreen::StripAt(int wx, int wy) const {

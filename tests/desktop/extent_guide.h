@@ -71,9 +71,12 @@ class ExtentGuideScreen {
   // Closed with Enter; the guide is the active window again after it.
   void CloseErrorBox();
 
-  // The button as the drawing rule places its first image, silver drawn in
-  // `face`, where no later button covers it.
-  void ExpectPicture(const desk::Image& shot, const ToolButton& b, Rgb face);
+  // Where the button differs from its first image placed by the drawing
+  // rule, silver drawn in `face`, where no later button covers it; empty
+  // when it shows just that.
+  std::string PictureFaults(const desk::Image& shot, const ToolButton& b, Rgb face);
+  // Every tool button comes to show its first image without focus marks.
+  ::testing::AssertionResult PicturesShown(Rgb face);
   // What the strip shows at a point of the window.
   Rgb StripAt(int wx, int wy) const;
   // The strip shows on both long sides of the thin scroll bar.

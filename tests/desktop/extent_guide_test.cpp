@@ -97,6 +97,7 @@ TEST_P(ExtentGuideTest, DeletingTheStartTextLetterByLetterBringsUpTheErrorThreeT
 
 TEST_P(ExtentGuideTest, TheChipsRecolourEveryLineParkedOnesIncludedAndLeaveTheShape) {
   s.Choose(4);
+  ASSERT_TRUE(s.LinesAt(places.four_at_start));
   const long area = g.Shape().Area();
   s.Click(places.red_chip.Centre());
   EXPECT_TRUE(s.LinesAt(places.four_at_start, kRed));
@@ -182,16 +183,21 @@ TEST_P(ExtentGuideTest, ClosingTheWindowFromTheWindowListEndsTheProgramWithStatu
 // --- the toolbar -------------------------------------------------------------
 
 TEST_P(ExtentGuideTest, EachToolButtonShowsItsPictureUnfocusedBeforeAndAfterAClick) {
-  const ToolButton* buttons[] = {&places.left, &places.right, &places.up, &places.down, &places.on_top, &places.close};
-  desk::Image shot = g.SettledShot();
-  const Rgb face = shot.pixel(places.panel_face.x, places.panel_face.y);
-  for (const ToolButton* b : buttons) s.ExpectPicture(shot, *b, face);
-  // After any tool button click no button shows focus marks.
+  const Rgb face = g.SettledShot().pixel(places.panel_face.x, places.panel_face.y);
+  EXPECT_TRUE(s.PicturesShown(face));
+  // After any tool button click no button shows focus marks. The clicks are
+  // handled in turn: once the last nudge has moved the window back, all are.
+  // A nudge moves the window before it puts the pointer back, so the next
+  // press waits for the pointer, as a user's hand would.
+  const Point start = g.Origin();
   s.Click(places.right, {3, 3});
+  ASSERT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == places.right.pointer; }));
   s.Click(places.on_top, {10, 10});
   s.Click(places.on_top, {2, 2});
-  shot = g.SettledShot();
-  for (const ToolButton* b : buttons) s.ExpectPicture(shot, *b, face);
+  s.Click(places.left, {5, 5});
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == start; })) << g.Origin() << " not " << start;
+  EXPECT_FALSE(desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE")) << "clicked twice";
+  EXPECT_TRUE(s.PicturesShown(face));
 }
 
 TEST_P(ExtentGuideTest, NudgesMoveOnePixelAndPutThePointerBackOnTheButton) {
