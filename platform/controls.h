@@ -252,7 +252,7 @@ class TComboBox : public TWinControl {
     TFont Font;
     std::vector<String> Items;
     String Text;
-    int ItemHeight = 14;
+    int ItemHeight = 14;  // of each row of the list
     int DropDownCount = 8;
     bool Sorted = false;
     bool TabStop = false;

@@ -380,6 +380,7 @@ TComboBox::TComboBox(const Props& p)
   QStringList items;
   for (const String& s : p.Items) items << QString::fromStdString(s);
   combo->addItems(items);
+  for (int i = 0; i < combo->count(); ++i) combo->setItemData(i, QSize(0, p.ItemHeight), Qt::SizeHintRole);
   if (p.Sorted) combo->model()->sort(0);
   combo->setMaxVisibleItems(std::max(p.DropDownCount, 1));
   combo->setFont(ToQFont(p.Font));
