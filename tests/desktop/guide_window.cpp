@@ -55,7 +55,7 @@ void GuideWindow::SaveScreen(const std::string& name) { screens_.emplace_back(na
 GuideWindow::~GuideWindow() {
   // A passing test leaves no files behind; a failing one leaves what the
   // user would have seen, in the build tree.
-  if (!::testing::Test::HasFailure()) return;
+  if (!::testing::Test::HasFailure() || !x().dpy()) return;  // no screen left after EndServer()
   try {
     screens_.emplace_back("at_failure", desk::Screenshot(x()));
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

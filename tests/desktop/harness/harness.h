@@ -13,6 +13,7 @@
 #pragma once
 
 #include "harness/app.h"
+#include "harness/clipboard.h"
 #include "harness/image.h"
 #include "harness/input.h"
 #include "harness/query.h"

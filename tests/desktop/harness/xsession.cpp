@@ -315,6 +315,25 @@ void XSession::StartWindowManager() {
     throw std::runtime_error(name + " does not manage new windows:\n" + detail::FileTail(log));
 }
 
+void XSession::RestartWindowManager() {
+  if (wm_ == WindowManager::kNone || !dpy_) throw std::logic_error("RestartWindowManager: no window manager to restart");
+  if (wm_pid_ > 0) detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  // The old manager's selection must be gone before the new one can claim it.
+  WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
+  StartWindowManager();
+}
+
+void XSession::EndServer() {
+  if (dpy_) {
+    XCloseDisplay(dpy_);
+    TakeErrorsFor(dpy_, 0);
+    dpy_ = nullptr;
+  }
+  if (xvfb_pid_ > 0) detail::Terminate(xvfb_pid_, Duration(3000));
+  xvfb_pid_ = -1;
+}
+
 bool XSession::ProbeWindowManaged() {
   // A WM may announce itself before it handles map requests properly: a window
   // mapped just then either bypasses it (is mapped, unframed, never managed)

@@ -89,6 +89,15 @@ class XSession {
   // started from). `extra` is applied last and wins.
   std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& extra = {}) const;
 
+  // Ends the window manager and starts the same one again, as when a user
+  // restarts it or it crashes and comes back; returns once the new one manages
+  // the screen (the windows already there included).
+  void RestartWindowManager();
+  // Takes the X server away under the programs on it. The harness's own
+  // connection is closed first, so nothing of the session but its processes
+  // can be used afterwards.
+  void EndServer();
+
   // Interned atom, cached.
   Atom atom(std::string_view name);
 

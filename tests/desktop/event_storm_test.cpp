@@ -1,0 +1,237 @@
+// A storm of real input: for a fixed time each guide gets a seeded random
+// stream of clicks, drags, keys and pastes on its strip, scroll bar, drop-down,
+// chips and buttons (never the close button), with every error box closed as
+// it comes. Afterwards it must still run, answer, be cut to the shape its
+// extent and division call for, and not have grown in memory past a bound.
+// DESK_STORM_SEED=N replays a run; DESK_STORM_SECONDS sets its length.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "guide_window.h"
+
+namespace guides {
+namespace {
+
+// Resident memory of `pid` in KiB, 0 if unreadable.
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> value) return value;
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+enum class Measure { kRows, kColumns, kNone };
+
+struct Storm {
+  const char* name;
+  const char* binary;
+  std::vector<Rect> presses;  // where a click does something: buttons, chips, scroll bar, drop-down
+  std::vector<Rect> strip;    // uncovered stripe, to drag the window by
+  std::optional<Rect> field;  // the drop-down's edit field
+  Measure measure;            // which way the extent runs
+  int line_at;                // a column (rows guide) or row (columns guide) that crosses every line
+  long fixed_area;            // a guide without an extent: its shape's area, always
+};
+
+// Window coordinates; the close buttons are left out on purpose.
+const Storm kStorms[] = {
+    {"rowguide", ROWGUIDE_BINARY,
+     {{19, 49, 15, 12}, {19, 65, 15, 13}, {19, 81, 15, 13}, {19, 96, 15, 13}, {19, 129, 15, 13},  // nudges, on top
+      {18, 164, 9, 9}, {28, 164, 9, 9},                                                             // chips
+      {3, 46, 9, 14}, {3, 196, 9, 14}, {3, 60, 9, 136},                                            // scroll bar
+      {1, 12, 39, 22}},                                                                            // drop-down
+     {{0, 36, 41, 8}, {0, 176, 41, 38}, {12, 46, 3, 118}},
+     Rect{2, 14, 24, 18},
+     Measure::kRows, 300, 0},
+    {"colguide", COLGUIDE_BINARY,
+     {{14, 488, 15, 12}, {27, 488, 15, 13}, {44, 488, 15, 13}, {61, 488, 15, 13}, {111, 488, 12, 13},
+      {148, 485, 9, 9}, {148, 495, 9, 9},
+      {13, 508, 14, 9}, {183, 508, 14, 9}, {27, 508, 156, 9},
+      {160, 483, 39, 22}},
+     {{0, 480, 12, 41}, {199, 480, 14, 41}, {14, 518, 180, 3}},
+     Rect{162, 485, 24, 18},
+     Measure::kColumns, 300, 0},
+    {"lineguide", LINEGUIDE_BINARY,
+     {{5, 17, 15, 13}, {5, 32, 15, 13}, {21, 17, 15, 13}, {10, 4, 9, 9}, {22, 4, 9, 9}},
+     {{0, 50, 41, 19}},
+     std::nullopt,
+     Measure::kNone, 0, 41 * 69 + 624},
+};
+
+const KeySym kKeys[] = {XK_0, XK_1, XK_2, XK_5, XK_9, XK_a, XK_x, XK_space, XK_minus, XK_plus,
+                        XK_BackSpace, XK_Delete, XK_Return, XK_Escape, XK_Tab, XK_Up, XK_Down,
+                        XK_Left, XK_Right, XK_Home, XK_End, XK_Page_Up, XK_Page_Down};
+const char* const kPastes[] = {"7", "12", "-3", " 4", "0x9", "$5", "2147483648", "row",
+                               "\xe2\x80\xae" "evil", "a\nb", "\xd9\xa3", "8\t", "00000000000000000006"};
+
+void PrintTo(const Storm& s, std::ostream* os) { *os << s.name; }
+
+class EventStorm : public ::testing::TestWithParam<Storm> {
+ protected:
+  void SetUp() override {
+    const char* seed = getenv("DESK_STORM_SEED");
+    seed_ = seed && *seed ? std::strtoul(seed, nullptr, 10) : std::random_device{}();
+    const char* seconds = getenv("DESK_STORM_SECONDS");
+    seconds_ = seconds && *seconds ? std::atoi(seconds) : 12;
+    std::cout << "storm seed " << seed_ << " (replay with DESK_STORM_SEED=" << seed_ << ")\n";
+    rng_.seed(seed_);
+  }
+
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  Point Inside(const Rect& r) { return {Uniform(r.x, r.x + r.width - 1), Uniform(r.y, r.y + r.height - 1)}; }
+  template <class T>
+  const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Uniform(0, int(v.size()) - 1))]; }
+
+  // Error boxes and anything else the program put up besides its window:
+  // closed with Return (their default button), else Escape.
+  void CloseBoxes(GuideWindow& g) {
+    for (int tries = 0; tries < 20; ++tries) {
+      // Managed windows only: the drop-down's open list is a popup, not a box.
+      const auto managed = desk::ClientList(g.x());
+      std::vector<Window> boxes;
+      for (Window w : desk::WindowsOfPid(g.x(), g.app().pid()))
+        if (w != g.window() && std::find(managed.begin(), managed.end(), w) != managed.end()) boxes.push_back(w);
+      if (boxes.empty()) return;
+      ++boxes_closed_;
+      desk::Activate(g.x(), boxes.back());
+      g.WaitFor([&] { return desk::ActiveWindow(g.x()) == boxes.back(); }, desk::Duration(1000));
+      desk::KeyTap(g.x(), tries % 2 ? XK_Escape : XK_Return);
+      g.WaitFor([&] { return !desk::WindowViewable(g.x(), boxes.back()); }, desk::Duration(1000));
+    }
+    ADD_FAILURE() << "a box of the program would not close";
+  }
+
+  void OneAction(GuideWindow& g, const Storm& s, desk::Clipboard& clipboard, const Point home) {
+    const Point o = g.Origin();
+    if (std::abs(o.x - home.x) > 150 || std::abs(o.y - home.y) > 150) {  // wandered off: drag it back
+      const Point from = Inside(s.strip.front());
+      desk::Drag(g.x(), g.At(from), {home.x + from.x, home.y + from.y}, 6);
+      return;
+    }
+    const int roll = Uniform(0, 99);
+    if (roll < 40) {
+      const Point p = Inside(Pick(s.presses));
+      g.Click(p.x, p.y);
+    } else if (roll < 48) {
+      const Point from = Inside(Pick(s.strip));
+      desk::Drag(g.x(), g.At(from), g.At(from.x + Uniform(-40, 40), from.y + Uniform(-40, 40)), Uniform(1, 6));
+    } else if (roll < 53) {  // a drag that starts on a control: the scroll bar's thumb, a button, a chip
+      const Point from = Inside(Pick(s.presses));
+      desk::Drag(g.x(), g.At(from), g.At(from.x + Uniform(-60, 60), from.y + Uniform(-60, 60)), Uniform(1, 6));
+    } else if (roll < 80) {
+      const KeySym key = kKeys[Uniform(0, int(std::size(kKeys)) - 1)];
+      desk::KeyTap(g.x(), key, Uniform(0, 9) == 0 ? ShiftMask : 0);
+    } else if (roll < 86) {
+      if (s.field) {
+        const Point p = Inside(*s.field);
+        g.Click(p.x, p.y);
+      }
+      clipboard.Set(kPastes[Uniform(0, int(std::size(kPastes)) - 1)]);
+      desk::KeyTap(g.x(), XK_v, ControlMask);
+      clipboard.ServeUntilTaken(desk::Duration(300));
+    } else if (roll < 93) {
+      const Point p = Inside(Pick(s.presses));
+      desk::Click(g.x(), g.At(p), Uniform(0, 1) ? Button3 : Button2);
+    } else {
+      const Point p = Inside(Pick(s.presses));
+      desk::Click(g.x(), g.At(p), Uniform(0, 1) ? Button4 : Button5);
+    }
+  }
+
+  // Picks "5" by typing it over the whole field, then checks that the lines
+  // stand where five equal parts of the extent put them.
+  void SettleAndCheck(GuideWindow& g, const Storm& s) {
+    if (s.measure == Measure::kNone) {
+      for (const Rect chip : {s.presses[4], s.presses[3]}) {  // red, then blue: it still answers
+        g.Click(chip.x + 4, chip.y + 4);
+        const Rgb want = chip.x == s.presses[4].x ? kRed : kBlue;
+        EXPECT_TRUE(g.WaitFor([&] { return g.Shot().Count(want, {41, 0, 624, 1}) == 624; })) << s.name;
+      }
+      EXPECT_EQ(g.Shape().Area(), s.fixed_area);
+      return;
+    }
+    g.Click(s.field->x + 4, s.field->y + 4);
+    desk::KeyTap(g.x(), XK_a, ControlMask);
+    desk::KeyTap(g.x(), XK_5);
+    std::vector<int> lines, want;
+    int extent = 0;
+    const bool settled = g.WaitFor([&] {
+      CloseBoxes(g);
+      const desk::ShapeMask shape = g.Shape();
+      const bool rows = s.measure == Measure::kRows;
+      const int length = rows ? shape.height() : shape.width();
+      // The strip is the only control at the window's near side.
+      extent = 0;
+      for (int i = 0; i < length; ++i)
+        if (rows ? shape.Contains(0, i) : shape.Contains(i, shape.height() - 1)) ++extent;
+      lines.clear();
+      for (int i = 0; i < length; ++i)
+        if (rows ? shape.Contains(s.line_at, i) : shape.Contains(i, s.line_at)) lines.push_back(i);
+      const int t = extent / 5;
+      want = {0, t, 2 * t, 3 * t, 4 * t, extent - 1};
+      return extent > 0 && lines == want;
+    });
+    EXPECT_TRUE(settled) << s.name << " extent " << extent << ": lines at " << ::testing::PrintToString(lines)
+                         << ", wanted " << ::testing::PrintToString(want);
+  }
+
+  unsigned long seed_ = 0;
+  int seconds_ = 12;
+  std::mt19937 rng_;
+  int boxes_closed_ = 0;
+};
+
+TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
+  const Storm& s = GetParam();
+  GuideWindow g{s.binary};
+  desk::Clipboard clipboard(g.x());
+  const Point home = g.Origin();
+  const auto until = [](int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); };
+
+  // A short warm-up first, so the bound below is on growth, not on first use.
+  long warm_kib = 0;
+  int actions = 0;
+  for (const auto& [phase_end, measure_after] : {std::pair{until(2), true}, std::pair{until(seconds_), false}}) {
+    while (std::chrono::steady_clock::now() < phase_end) {
+      CloseBoxes(g);
+      ASSERT_TRUE(g.app().Running()) << "after " << actions << " actions, seed " << seed_ << ": "
+                                     << g.app().Describe();
+      OneAction(g, s, clipboard, home);
+      ++actions;
+    }
+    if (measure_after) warm_kib = ResidentKiB(g.app().pid());
+  }
+  CloseBoxes(g);
+  ASSERT_TRUE(g.app().Running()) << "seed " << seed_ << ": " << g.app().Describe();
+  const long end_kib = ResidentKiB(g.app().pid());
+  std::cout << s.name << ": " << actions << " actions, " << boxes_closed_ << " boxes closed, resident "
+            << warm_kib << " KiB after the warm-up, " << end_kib << " KiB at the end\n";
+
+  SettleAndCheck(g, s);
+  // Qt's caches (glyphs, pixmaps) settle within the warm-up; steady growth
+  // past this is a leak.
+  EXPECT_LE(end_kib - warm_kib, 8 * 1024) << "seed " << seed_;
+  EXPECT_TRUE(g.app().Running()) << "seed " << seed_;
+  EXPECT_EQ(g.app().Stderr().find("Sanitizer"), std::string::npos) << g.app().Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachGuide, EventStorm, ::testing::ValuesIn(kStorms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace guides
