@@ -21,6 +21,7 @@ const Guide kGuides[] = {
     {"rowguide", ROWGUIDE_BINARY, {25, 135}, {20, 190}},
     {"colguide", COLGUIDE_BINARY, {117, 494}, {5, 500}},
     {"lineguide", LINEGUIDE_BINARY, {28, 23}, {20, 60}},
+    {"centregrid", CENTREGRID_BINARY, {389, 510}, {100, 510}},
 };
 
 void PrintTo(const Guide& g, std::ostream* os) { *os << g.name; }
@@ -46,8 +47,8 @@ TEST_P(ChangingDesktop, ARestartedWindowManagerKeepsShapePlaceAndStayOnTopAndSti
   EXPECT_EQ(desk::BoundingShape(g.x(), g.window()), shape);
   EXPECT_TRUE(desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE"));
 
-  desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x + 30, guide.strip.y - 20));
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{place.x + 30, place.y - 20}; })) << g.Origin();
+  desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x + 30, guide.strip.y + 20));
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{place.x + 30, place.y + 20}; })) << g.Origin();
 }
 
 TEST_P(ChangingDesktop, WhenTheXServerGoesAwayTheProgramEndsWithOneLineAndAnErrorStatus) {

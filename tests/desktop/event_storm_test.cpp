@@ -45,7 +45,7 @@ struct Storm {
   std::optional<Rect> field;  // the drop-down's edit field
   Measure measure;            // which way the extent runs
   int line_at;                // a column (rows guide) or row (columns guide) that crosses every line
-  long fixed_area;            // a guide without an extent: its shape's area, always
+  Rect nudge_down;            // a guide without an extent shows it still answers by a nudge down
 };
 
 // Window coordinates; the close buttons are left out on purpose.
@@ -57,7 +57,7 @@ const Storm kStorms[] = {
       {1, 12, 39, 22}},                                                                            // drop-down
      {{0, 36, 41, 8}, {0, 176, 41, 38}, {12, 46, 3, 118}},
      Rect{2, 14, 24, 18},
-     Measure::kRows, 300, 0},
+     Measure::kRows, 300, {}},
     {"colguide", COLGUIDE_BINARY,
      {{14, 488, 15, 12}, {27, 488, 15, 13}, {44, 488, 15, 13}, {61, 488, 15, 13}, {111, 488, 12, 13},
       {148, 485, 9, 9}, {148, 495, 9, 9},
@@ -65,12 +65,17 @@ const Storm kStorms[] = {
       {160, 483, 39, 22}},
      {{0, 480, 12, 41}, {199, 480, 14, 41}, {14, 518, 180, 3}},
      Rect{162, 485, 24, 18},
-     Measure::kColumns, 300, 0},
+     Measure::kColumns, 300, {}},
     {"lineguide", LINEGUIDE_BINARY,
      {{5, 17, 15, 13}, {5, 32, 15, 13}, {21, 17, 15, 13}, {10, 4, 9, 9}, {22, 4, 9, 9}},
      {{0, 50, 41, 19}},
      std::nullopt,
-     Measure::kNone, 0, 41 * 69 + 624},
+     Measure::kNone, 0, {5, 32, 15, 13}},
+    {"centregrid", CENTREGRID_BINARY,
+     {{300, 504, 15, 13}, {313, 504, 15, 13}, {330, 504, 15, 13}, {347, 504, 15, 13}, {384, 504, 12, 13}},
+     {{3, 500, 295, 21}, {431, 500, 293, 21}, {100, 20, 200, 200}},  // the strip, and marks, brackets, labels
+     std::nullopt,
+     Measure::kNone, 0, {347, 504, 15, 13}},
 };
 
 const KeySym kKeys[] = {XK_0, XK_1, XK_2, XK_5, XK_9, XK_a, XK_x, XK_space, XK_minus, XK_plus,
@@ -108,6 +113,7 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
         if (w != g.window() && std::find(managed.begin(), managed.end(), w) != managed.end()) boxes.push_back(w);
       if (boxes.empty()) return;
       ++boxes_closed_;
+      Log("close a box");
       desk::Activate(g.x(), boxes.back());
       g.WaitFor([&] { return desk::ActiveWindow(g.x()) == boxes.back(); }, desk::Duration(1000));
       desk::KeyTap(g.x(), tries % 2 ? XK_Escape : XK_Return);
@@ -116,55 +122,113 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
     ADD_FAILURE() << "a box of the program would not close";
   }
 
+  // The last actions, for the failure message of a run that went wrong.
+  void Log(std::string what) {
+    log_.push_back(std::move(what));
+    if (log_.size() > 12) log_.erase(log_.begin());
+  }
+  std::string LastActions() const {
+    std::string out = "\nlast actions:";
+    for (const auto& a : log_) out += "\n  " + a;
+    return out;
+  }
+  // Who holds the pointer or keyboard, and what is mapped on the root: for
+  // the message of a run whose input stopped arriving.
+  static std::string InputState(GuideWindow& g) {
+    Display* d = g.x().dpy();
+    std::string out;
+    const int pointer = XGrabPointer(d, g.x().root(), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    if (pointer == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    const int keyboard = XGrabKeyboard(d, g.x().root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    out += "\npointer grab " + std::string(pointer == GrabSuccess ? "free" : "held elsewhere") + ", keyboard grab " +
+           (keyboard == GrabSuccess ? "free" : "held elsewhere") + "\nmapped on the root:";
+    Window root_ret, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, g.x().root(), &root_ret, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        out += "\n  " + std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+" +
+               std::to_string(a.y) + (a.override_redirect ? " override-redirect" : "");
+      }
+      if (children) XFree(children);
+    }
+    return out;
+  }
+
+  static std::string At(Point p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
   void OneAction(GuideWindow& g, const Storm& s, desk::Clipboard& clipboard, const Point home) {
     const Point o = g.Origin();
     if (std::abs(o.x - home.x) > 150 || std::abs(o.y - home.y) > 150) {  // wandered off: drag it back
       const Point from = Inside(s.strip.front());
       desk::Drag(g.x(), g.At(from), {home.x + from.x, home.y + from.y}, 6);
+      Log("drag back home from " + At(from));
       return;
     }
     const int roll = Uniform(0, 99);
     if (roll < 40) {
       const Point p = Inside(Pick(s.presses));
       g.Click(p.x, p.y);
+      Log("click " + At(p));
     } else if (roll < 48) {
       const Point from = Inside(Pick(s.strip));
-      desk::Drag(g.x(), g.At(from), g.At(from.x + Uniform(-40, 40), from.y + Uniform(-40, 40)), Uniform(1, 6));
+      const Point to{from.x + Uniform(-40, 40), from.y + Uniform(-40, 40)};
+      desk::Drag(g.x(), g.At(from), g.At(to), Uniform(1, 6));
+      Log("drag " + At(from) + " to " + At(to));
     } else if (roll < 53) {  // a drag that starts on a control: the scroll bar's thumb, a button, a chip
       const Point from = Inside(Pick(s.presses));
-      desk::Drag(g.x(), g.At(from), g.At(from.x + Uniform(-60, 60), from.y + Uniform(-60, 60)), Uniform(1, 6));
+      const Point to{from.x + Uniform(-60, 60), from.y + Uniform(-60, 60)};
+      desk::Drag(g.x(), g.At(from), g.At(to), Uniform(1, 6));
+      Log("drag from a control " + At(from) + " to " + At(to));
     } else if (roll < 80) {
       const KeySym key = kKeys[Uniform(0, int(std::size(kKeys)) - 1)];
-      desk::KeyTap(g.x(), key, Uniform(0, 9) == 0 ? ShiftMask : 0);
+      const bool shift = Uniform(0, 9) == 0;
+      desk::KeyTap(g.x(), key, shift ? ShiftMask : 0);
+      Log(std::string("key ") + (shift ? "shift+" : "") + XKeysymToString(key));
     } else if (roll < 86) {
       if (s.field) {
         const Point p = Inside(*s.field);
         g.Click(p.x, p.y);
       }
-      clipboard.Set(kPastes[Uniform(0, int(std::size(kPastes)) - 1)]);
+      const char* text = kPastes[Uniform(0, int(std::size(kPastes)) - 1)];
+      clipboard.Set(text);
       desk::KeyTap(g.x(), XK_v, ControlMask);
-      clipboard.ServeUntilTaken(desk::Duration(300));
+      const bool taken = clipboard.WaitUntilTaken(desk::Duration(300));
+      Log(std::string("paste ") + ::testing::PrintToString(std::string(text)) + (taken ? "" : " (not taken)"));
     } else if (roll < 93) {
       const Point p = Inside(Pick(s.presses));
-      desk::Click(g.x(), g.At(p), Uniform(0, 1) ? Button3 : Button2);
+      const unsigned button = Uniform(0, 1) ? Button3 : Button2;
+      desk::Click(g.x(), g.At(p), button);
+      Log("button " + std::to_string(button) + " click " + At(p));
     } else {
       const Point p = Inside(Pick(s.presses));
-      desk::Click(g.x(), g.At(p), Uniform(0, 1) ? Button4 : Button5);
+      const unsigned button = Uniform(0, 1) ? Button4 : Button5;
+      desk::Click(g.x(), g.At(p), button);
+      Log(std::string("wheel ") + (button == Button4 ? "up" : "down") + " at " + At(p));
     }
   }
 
   // Picks "5" by typing it over the whole field, then checks that the lines
   // stand where five equal parts of the extent put them.
   void SettleAndCheck(GuideWindow& g, const Storm& s) {
-    if (s.measure == Measure::kNone) {
-      for (const Rect chip : {s.presses[4], s.presses[3]}) {  // red, then blue: it still answers
-        g.Click(chip.x + 4, chip.y + 4);
-        const Rgb want = chip.x == s.presses[4].x ? kRed : kBlue;
-        EXPECT_TRUE(g.WaitFor([&] { return g.Shot().Count(want, {41, 0, 624, 1}) == 624; })) << s.name;
-      }
-      EXPECT_EQ(g.Shape().Area(), s.fixed_area);
+    if (s.measure == Measure::kNone) {  // a fixed shape, and a window that still moves when nudged
+      EXPECT_EQ(desk::BoundingShape(g.x(), g.window()), start_shape_) << s.name;
+      const Point before = g.Origin();
+      g.Click(s.nudge_down.x + 4, s.nudge_down.y + 4);
+      EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{before.x, before.y + 1}; })) << s.name;
       return;
     }
+    // Back to a window a user can type into: no box, no open list (a click
+    // outside an open list only closes it), the guide active.
+    CloseBoxes(g);
+    desk::KeyTap(g.x(), XK_Escape);
+    EXPECT_TRUE(g.WaitFor([&] { return g.app().Windows() == std::vector<Window>{g.window()}; }))
+        << s.name << " still shows " << g.app().Windows().size() << " windows";
+    desk::Activate(g.x(), g.window());
+    EXPECT_TRUE(g.WaitFor([&] { return desk::ActiveWindow(g.x()) == g.window(); }));
     g.Click(s.field->x + 4, s.field->y + 4);
     desk::KeyTap(g.x(), XK_a, ControlMask);
     desk::KeyTap(g.x(), XK_5);
@@ -187,18 +251,22 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
       return extent > 0 && lines == want;
     });
     EXPECT_TRUE(settled) << s.name << " extent " << extent << ": lines at " << ::testing::PrintToString(lines)
-                         << ", wanted " << ::testing::PrintToString(want);
+                         << ", wanted " << ::testing::PrintToString(want) << "; window " << g.Geometry()
+                         << LastActions() << InputState(g);
   }
 
   unsigned long seed_ = 0;
   int seconds_ = 12;
   std::mt19937 rng_;
   int boxes_closed_ = 0;
+  std::optional<std::vector<Rect>> start_shape_;
+  std::vector<std::string> log_;
 };
 
 TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
   const Storm& s = GetParam();
   GuideWindow g{s.binary};
+  start_shape_ = desk::BoundingShape(g.x(), g.window());
   desk::Clipboard clipboard(g.x());
   const Point home = g.Origin();
   const auto until = [](int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); };
@@ -210,7 +278,7 @@ TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
     while (std::chrono::steady_clock::now() < phase_end) {
       CloseBoxes(g);
       ASSERT_TRUE(g.app().Running()) << "after " << actions << " actions, seed " << seed_ << ": "
-                                     << g.app().Describe();
+                                     << g.app().Describe() << LastActions();
       OneAction(g, s, clipboard, home);
       ++actions;
     }

@@ -2,6 +2,7 @@
 
 #include "guide_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -62,9 +63,12 @@ GuideWindow::~GuideWindow() {
     const std::filesystem::path dir = DESK_FAILURE_SHOT_DIR;
     std::filesystem::create_directories(dir);
     for (const auto& [name, image] : screens_) {
-      const std::string file = std::string(info ? info->test_suite_name() : "desktop") + "." +
-                               (info ? info->name() : "") + "." + name + "." + std::to_string(getpid()) + ".png";
-      if (image.SavePng((dir / file).string())) std::cerr << "screen saved: " << (dir / file).string() << "\n";
+      std::string file = std::string(info ? info->test_suite_name() : "desktop") + "." + (info ? info->name() : "") +
+                         "." + name + "." + std::to_string(getpid()) + ".png";
+      std::replace(file.begin(), file.end(), '/', '_');  // parameterised tests' names
+
+      std::cerr << (image.SavePng((dir / file).string()) ? "screen saved: " : "could not save ") << (dir / file).string()
+                << "\n";
     }
   } catch (const std::exception& e) {
     std::cerr << "could not save the failing test's screens: " << e.what() << "\n";

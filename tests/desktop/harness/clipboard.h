@@ -4,7 +4,10 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "harness/wait.h"
 #include "harness/xsession.h"
@@ -13,25 +16,33 @@ namespace desk {
 
 class Clipboard {
  public:
-  explicit Clipboard(XSession& x);  // an unmapped window of the harness's own
+  // Like any clipboard owner it answers every request at once, on its own
+  // connection and thread, for as long as it lives: a program that asks for
+  // the text never waits on the test.
+  explicit Clipboard(XSession& x);
   ~Clipboard();
   Clipboard(const Clipboard&) = delete;
   Clipboard& operator=(const Clipboard&) = delete;
 
-  // Takes the CLIPBOARD selection with `utf8` as its text.
+  // Takes the CLIPBOARD selection with `utf8` as its text (offered as
+  // UTF8_STRING, STRING and text/plain; texts up to the server's request size,
+  // no INCR transfers).
   void Set(std::string utf8);
-  // Answers the programs' requests for the selection (its targets and the
-  // text, as UTF8_STRING, STRING or text/plain) until one has taken the text
-  // or `timeout` passes; true if one took it. Texts up to the server's
-  // request size only (no INCR transfers).
-  bool ServeUntilTaken(Duration timeout = kDefaultTimeout);
+  // Waits until a program has taken the text since the last Set(); false on timeout.
+  bool WaitUntilTaken(Duration timeout = kDefaultTimeout);
 
  private:
+  void Serve();
   bool Answer(const XSelectionRequestEvent& request);
+  Atom Intern(const char* name);
 
-  XSession& x_;
+  Display* dpy_ = nullptr;
   Window owner_ = 0;
+  std::mutex mutex_;  // every Xlib call on dpy_, and text_
   std::string text_;
+  std::atomic<int> taken_{0};
+  std::atomic<bool> stop_{false};
+  std::thread server_;
 };
 
 }  // namespace desk

@@ -226,16 +226,23 @@ void XSession::Start() {
   // Clients find their cookie by display number.
   WriteFileAtomically(xauthority_, XauthEntry(number, cookie_));
 
-  static const char kAuthName[] = "MIT-MAGIC-COOKIE-1";
-  XSetAuthorization(const_cast<char*>(kAuthName), static_cast<int>(sizeof kAuthName - 1), cookie_.data(),
-                    static_cast<int>(cookie_.size()));
-  dpy_ = XOpenDisplay(display_name_.c_str());
-  XSetAuthorization(nullptr, 0, nullptr, 0);
+  dpy_ = OpenConnection();
   if (!dpy_) throw std::runtime_error("cannot open display " + display_name_ + ":\n" + detail::FileTail(log));
   root_ = DefaultRootWindow(dpy_);
 
   StartSessionBus();
   if (wm_ != WindowManager::kNone) StartWindowManager();
+}
+
+Display* XSession::OpenConnection() const {
+  static std::mutex authorization;  // XSetAuthorization is process-wide
+  std::lock_guard lock(authorization);
+  static const char kAuthName[] = "MIT-MAGIC-COOKIE-1";
+  XSetAuthorization(const_cast<char*>(kAuthName), static_cast<int>(sizeof kAuthName - 1),
+                    const_cast<char*>(cookie_.data()), static_cast<int>(cookie_.size()));
+  Display* d = XOpenDisplay(display_name_.c_str());
+  XSetAuthorization(nullptr, 0, nullptr, 0);
+  return d;
 }
 
 void XSession::StartSessionBus() {

@@ -98,6 +98,11 @@ class XSession {
   // can be used afterwards.
   void EndServer();
 
+  // A further connection to the display, for a helper that needs its own
+  // (one served from another thread); nullptr if it cannot be opened. The
+  // caller closes it.
+  Display* OpenConnection() const;
+
   // Interned atom, cached.
   Atom atom(std::string_view name);
 
