@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -145,6 +146,27 @@ std::string ReadReadyLine(int fd, Duration timeout) {
   }
 }
 
+// Starts the child that `options_for(fd)` describes, handing it the write end
+// of a pipe as `fd`, and returns the first line it writes there once it is
+// ready ("" if it died or took too long). `pid` is set as soon as it runs.
+std::string SpawnAndReadReadyLine(const std::function<detail::SpawnOptions(int)>& options_for, pid_t& pid) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
+  detail::SpawnOptions o = options_for(ready[1]);
+  o.inherit_fds.push_back(ready[1]);
+  try {
+    pid = detail::Spawn(o);
+  } catch (...) {
+    close(ready[0]);
+    close(ready[1]);
+    throw;
+  }
+  close(ready[1]);
+  const std::string line = ReadReadyLine(ready[0], kStartTimeout);
+  close(ready[0]);
+  return line;
+}
+
 }  // namespace
 
 WindowManager DefaultWindowManager() {
@@ -199,27 +221,19 @@ void XSession::Start() {
   xauthority_ = (dir_ / "Xauthority").string();
   WriteFileAtomically(xauthority_, XauthEntry("", cookie_));
 
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
   const std::string log = (dir_ / "xvfb.log").string();
-  detail::SpawnOptions o;
-  o.argv = {"Xvfb",   "-displayfd", std::to_string(ready[1]),
-            "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
-            "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
-  o.env = detail::EnvironmentWith({});
-  o.stdout_path = log;
-  o.stderr_path = log;
-  o.inherit_fds = {ready[1]};
-  try {
-    xvfb_pid_ = detail::Spawn(o);
-  } catch (...) {
-    close(ready[0]);
-    close(ready[1]);
-    throw;
-  }
-  close(ready[1]);
-  const std::string number = ReadReadyLine(ready[0], kStartTimeout);
-  close(ready[0]);
+  const std::string number = SpawnAndReadReadyLine(
+      [&](int ready) {
+        detail::SpawnOptions o;
+        o.argv = {"Xvfb",   "-displayfd", std::to_string(ready),
+                  "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
+                  "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
+        o.env = detail::EnvironmentWith({});
+        o.stdout_path = log;
+        o.stderr_path = log;
+        return o;
+      },
+      xvfb_pid_);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
     throw std::runtime_error("Xvfb did not come up:\n" + detail::FileTail(log));
   display_name_ = ":" + number;
@@ -248,26 +262,18 @@ Display* XSession::OpenConnection() const {
 void XSession::StartSessionBus() {
   // Without a bus of its own a program on this display would autolaunch one
   // through X (dbus-launch), and that daemon outlives the session.
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
   const std::string log = (dir_ / "dbus.log").string();
-  detail::SpawnOptions o;
-  o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-            "--address=unix:path=" + (dir_ / "bus").string(), "--print-address=" + std::to_string(ready[1])};
-  o.env = ProgramEnvironment();
-  o.stdout_path = log;
-  o.stderr_path = log;
-  o.inherit_fds = {ready[1]};
-  try {
-    bus_pid_ = detail::Spawn(o);
-  } catch (...) {
-    close(ready[0]);
-    close(ready[1]);
-    throw;
-  }
-  close(ready[1]);
-  bus_address_ = ReadReadyLine(ready[0], kStartTimeout);
-  close(ready[0]);
+  bus_address_ = SpawnAndReadReadyLine(
+      [&](int ready) {
+        detail::SpawnOptions o;
+        o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                  "--address=unix:path=" + (dir_ / "bus").string(), "--print-address=" + std::to_string(ready)};
+        o.env = ProgramEnvironment();
+        o.stdout_path = log;
+        o.stderr_path = log;
+        return o;
+      },
+      bus_pid_);
   if (bus_address_.empty()) throw std::runtime_error("dbus-daemon did not come up:\n" + detail::FileTail(log));
 }
 
