@@ -61,8 +61,8 @@ void PrintUsage(std::FILE* f, const ProgramHelp& help) {
 int Refuse(std::FILE* err, const ProgramHelp& help, std::string_view arg) {
   const std::string shown = Shown(arg);
   if (IsToolkitOption(arg))
-    std::fprintf(err, "%s: the toolkit option '%s' is not taken: the window's size, place and look are fixed, "
-                 "and DISPLAY names the display\n", help.name, shown.c_str());
+    std::fprintf(err, "%s: the toolkit option '%s' is not taken; DISPLAY names the display\n", help.name,
+                 shown.c_str());
   else if (arg.size() > 1 && arg[0] == '-')
     std::fprintf(err, "%s: unknown option '%s'\n", help.name, shown.c_str());
   else
