@@ -29,6 +29,14 @@ TEST(RowGuideDragWithoutWindowManager, AReleaseTakenByAnErrorBoxEndsTheDragAndNo
   Window box = 0;
   ASSERT_TRUE(g.WaitFor([&] { return (box = error_box()) != 0 && desk::WindowViewable(g.x(), box); }));
   desk::Release(g.x(), Button1);  // the box takes it
+  // With no window manager the box gives itself the keyboard focus; a key
+  // sent before that would go to the window beneath.
+  ASSERT_TRUE(g.WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g.x().dpy(), &focus, &revert);
+    return focus == box;
+  })) << "the box never took the keyboard focus";
   desk::KeyTap(g.x(), XK_Return);
   ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), box); }));
   const Point after = g.Origin();
