@@ -38,7 +38,7 @@ PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups",)
 # What a program's cell may say instead of a number.
 # "failed" is not among them: a figure the instrument could not take is a
 # broken instrument, whichever row it is in.
-REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "n/a")
+REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "no colguide_bench yet", "n/a")
 NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
 
 

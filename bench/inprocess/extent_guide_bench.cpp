@@ -1,12 +1,14 @@
-// What one re-cut and one extent change cost inside the row guide, without
-// the X server: the form is built as at start on Qt's offscreen platform and
-// never shown, so the shape goes no further than the widget.
+// What one re-cut and one extent change cost inside an extent guide (built
+// once with the row guide's form, once with the column guide's: GUIDE_UNIT
+// names its unit1.h), without the X server: the form is built as at start on
+// Qt's offscreen platform and never shown, so the shape goes no further than
+// the widget.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "rowguide/unit1.h"
+#include GUIDE_UNIT
 
 namespace {
 
@@ -27,7 +29,7 @@ BENCHMARK(FormCreate);
 // place so the dividers follow too; up and down so the window keeps resizing.
 void ExtentChange(benchmark::State& state) {
   auto form = MakeForm();
-  form->ComboBox1->SelectItem(7);  // nine rows
+  form->ComboBox1->SelectItem(7);  // nine parts
   int p = 400;
   for (auto _ : state) {
     p = p == 400 ? 401 : 400;
