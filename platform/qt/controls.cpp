@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyle>
 #include <algorithm>
 
@@ -160,7 +161,12 @@ namespace {
 
 class PanelWidget final : public QWidget {
  public:
-  explicit PanelWidget(TPanel* panel) : panel_(panel) { setFocusPolicy(Qt::NoFocus); }
+  explicit PanelWidget(TPanel* panel) : panel_(panel) {
+    setFocusPolicy(Qt::NoFocus);
+    // It fills its whole rectangle, so what it covers is never painted: the
+    // parked dividers under the last one, and the window's face under them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override { Guarded([&] { Paint(); }, Report::StandardError); }
@@ -189,15 +195,23 @@ class PanelWidget final : public QWidget {
     }
     if (!panel_->Caption.empty()) {
       // Centred on the panel even where it is wider than the panel: a one-pixel
-      // line shows only the text's middle column.
+      // line shows only the text's middle column. Laid out once, since a line
+      // is painted again with every step of the extent.
+      if (caption_.text().isEmpty()) {
+        caption_.setTextFormat(Qt::PlainText);
+        caption_.setText(QString::fromStdString(panel_->Caption));
+      }
+      const QFontMetricsF metrics(font());
+      const qreal text_width = metrics.horizontalAdvance(caption_.text());
       p.setPen(ToQColor(clWindowText));
-      p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(panel_->Caption));
+      p.drawStaticText(QPointF((w - text_width) / 2, (h - metrics.height()) / 2), caption_);
     }
     PaintGraphicChildren(panel_, p);
   }
 
   TPanel* panel_;
   bool pressed_ = false;
+  QStaticText caption_;
 };
 
 }  // namespace
