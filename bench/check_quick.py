@@ -26,6 +26,7 @@ FIGURES = [
     "Focused field, idle wake-ups",
     "Extent change, median",
     "Extent change, 99th percentile",
+    "Extent change, the program's CPU time per step",
     "FormCreate, in process",
     "Extent change, in process",
     "Binary size",

@@ -1032,6 +1032,16 @@ int runProgram(int argc, char **argv)
         }
         if (o.key || o.click)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The program's own CPU time over the sweep, every thread's: what of a
+        // step's time is the program's work rather than the server's and the
+        // window manager's.
+        auto cpuNs = [&] {
+            long long ns = 0;
+            for (const auto &[tid, t] : readTasks(pid))
+                ns += t.cpuNs;
+            return ns;
+        };
+        const long long cpuBefore = cpuNs();
         std::string failure;
         for (int s = 0; s < o.steps && failure.empty(); ++s) {
             const int next = height + 1;
@@ -1098,6 +1108,7 @@ int runProgram(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(o.stepGapMs));
         }
         out.list("steps_us", steps);
+        out.num("steps_cpu_us", (cpuNs() - cpuBefore) / 1000);
         if (!failure.empty())
             out.str("step_error", failure);
         const ProcStatus end = readStatus(pid);
