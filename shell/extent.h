@@ -33,10 +33,10 @@ void Divide(const ExtentGuide& guide, int& division_count);
 // All ten lines, parked ones included.
 void ColourLines(const ExtentGuide& guide, TColor colour);
 
-// The window of a guide with an extent and a division: the row guide and the
-// column guide lay out the same controls, the same way round but for the axis,
-// and share every handler. A guide's TForm1 derives from it, lays the controls
-// out in its constructor and binds them to these handlers.
+// The window of a guide with an extent and a division. The row guide and the
+// column guide lay out the same controls, turned through a right angle from
+// each other, and share every handler: a guide's TForm1 derives from this,
+// lays the controls out in its constructor and binds them to these handlers.
 class TExtentGuideForm : public TForm {
  public:
   TImage* Image25;
