@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the instrument once in quick mode and checks that it still produces
-its whole table: every figure, for the floors a measured value, for each
+its whole table: every figure, for the three floors a measured value, for each
 program a value or a plain reason. It does not judge the figures.
 
     check_quick.py --run bench/run --work DIR -- [arguments for bench/run]
@@ -34,7 +34,8 @@ FIGURES = [
     "Linked libraries",
 ]
 IN_PROCESS = ("FormCreate, in process", "Extent change, in process")
-# Figures the floors have no part in: their cells say n/a.
+# Figures the floors have no part in: their cells say n/a (but for the
+# focused field, which the widgets floor has).
 PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups",)
 # What a program's cell may say instead of a number.
 # "failed" is not among them: a figure the instrument could not take is a
@@ -92,12 +93,13 @@ def main():
             problems.append(f"Markdown table lacks {figure!r}")
             continue
         for row in mine:
-            if len(row) != 9:
-                problems.append(f"{figure}: {len(row)} cells, not 9")
+            if len(row) != 11:
+                problems.append(f"{figure}: {len(row)} cells, not 11")
                 continue
-            program, value, qt, xlib = row[2], row[3], row[4], row[5]
-            for name, floor in (("Qt floor", qt), ("Xlib floor", xlib)):
-                want_number = figure not in PROGRAMS_ONLY
+            program, value, widgets, qt, xlib = row[2], row[3], row[4], row[5], row[6]
+            for name, floor in (("Widgets floor", widgets), ("Qt floor", qt), ("Xlib floor", xlib)):
+                # The widgets floor has a text field of its own to focus.
+                want_number = figure not in PROGRAMS_ONLY or (name == "Widgets floor" and figure not in IN_PROCESS)
                 if want_number and not NUMBER.match(floor):
                     problems.append(f"{figure}: {name} has {floor!r}, not a figure")
                 if not want_number and floor != "n/a":
