@@ -9,6 +9,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,6 +341,11 @@ void TApplication::Initialize() {
   ReleaseHeldMessages();
   fonts.join();
   QApplication::setStyle(new GuideStyle);
+  // The paint engine shares a fill or picture of more than about a hundred
+  // rows out among the global pool's threads, one per core, which then stay
+  // parked. Our windows are small: one helper paints them as fast, and the
+  // program holds one thread for it instead of one per core.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
   // A steady text cursor: a blinking one would wake the program twice a
   // second for as long as the drop-down's field has the focus.
