@@ -19,7 +19,10 @@ constexpr int kFrameTop = 24;
 class FormWidget final : public QWidget {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // An alpha channel as well as the X shape: a compositor that draws the
+    // window without its shape (Weston's, for X windows) still shows the
+    // desktop wherever the region does not reach.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
   }
 
@@ -30,7 +33,10 @@ class FormWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     Guarded(
         [&] {
+          // The toolkit hands us the window cleared to transparent: only the
+          // region becomes opaque.
           QPainter p(this);
+          p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
           p.fillRect(e->rect(), ToQColor(form_->Color()));
           PaintGraphicChildren(form_, p);
         },
