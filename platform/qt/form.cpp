@@ -1,11 +1,16 @@
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <optional>
+#include <xcb/xcb.h>
 
 #include "platform/qt/native.h"
 
@@ -16,6 +21,46 @@ namespace {
 constexpr int kFrameSide = 4;
 constexpr int kFrameTop = 24;
 
+// A window manager answers a move within a frame or two; one that has not
+// answered by then has refused it.
+constexpr int kMoveAnswerMs = 250;
+
+// Where the X server has the window now (its top-left pixel on the root), and
+// its size; nothing where there is no X server.
+std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr || window->windowHandle() == nullptr) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  xcb_translate_coordinates_reply_t* at =
+      geometry != nullptr ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0),
+                                                            nullptr)
+                          : nullptr;
+  std::optional<xcb_configure_notify_event_t> actual;
+  if (at != nullptr) {
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = e.window = id;
+    e.above_sibling = XCB_NONE;
+    e.x = at->dst_x, e.y = at->dst_y;
+    e.width = geometry->width, e.height = geometry->height;
+    e.border_width = geometry->border_width;
+    actual = e;
+  }
+  std::free(at);
+  std::free(geometry);
+  return actual;
+}
+
+// Tells the window where it is, as a window manager that refuses a request
+// should (a synthetic ConfigureNotify): the toolkit takes its place from it.
+void Announce(const xcb_configure_notify_event_t& actual) {
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  xcb_send_event(c, 0, actual.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&actual));
+  xcb_flush(c);
+}
+
 class FormWidget final : public QWidget {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
@@ -24,10 +69,17 @@ class FormWidget final : public QWidget {
     // desktop wherever the region does not reach.
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    unanswered_.setSingleShot(true);
+    unanswered_.setInterval(kMoveAnswerMs);
+    QObject::connect(&unanswered_, &QTimer::timeout, this,
+                     [this] { Guarded([&] { MovesUnanswered(); }, Report::StandardError); });
   }
 
-  // Moves we asked for and the window system has not yet reported back.
-  std::deque<QPoint> pending_moves;
+  // A move we asked for; the window system reports it back, or refuses it.
+  void MoveAsked(QPoint to) {
+    pending_moves_.push_back(to);
+    unanswered_.start();
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -97,18 +149,31 @@ class FormWidget final : public QWidget {
   }
   void MovedBySystem() {
     const QPoint at = pos();
-    auto it = std::find(pending_moves.begin(), pending_moves.end(), at);
-    if (it != pending_moves.end()) {
-      pending_moves.erase(pending_moves.begin(), it + 1);
+    auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
+    if (it != pending_moves_.end()) {
+      pending_moves_.erase(pending_moves_.begin(), it + 1);
       return;
     }
-    pending_moves.clear();
+    pending_moves_.clear();
     form_->WindowMoved(at.x(), at.y());
+  }
+  // A while after the last move we asked for, the window is where the window
+  // manager has put it. One that refuses client moves without a word leaves
+  // it where it was: the form and the toolkit take that place back, so the
+  // next nudge starts from there.
+  void MovesUnanswered() {
+    const auto actual = ActualGeometry(this);
+    if (!actual || QPoint(actual->x, actual->y) == pos()) return;
+    pending_moves_.clear();
+    form_->WindowMoved(actual->x, actual->y);
+    Announce(*actual);
   }
 
   TForm* form_;
   bool dragging_ = false;
   QPoint drag_offset_;
+  std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
+  QTimer unanswered_;
 };
 
 FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
@@ -159,7 +224,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
   if (moved) {
     const QPoint to(left_ + frame_side_, top_ + frame_top_);
-    if (w->isVisible()) w->pending_moves.push_back(to);
+    if (w->isVisible()) w->MoveAsked(to);
     w->move(to);
   }
 }
