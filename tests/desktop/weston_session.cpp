@@ -1,0 +1,164 @@
+#include "weston_session.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "harness/process.h"
+
+namespace guides {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Weston's errors go nowhere: the harness's handler is for its own session.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+std::optional<long> CardinalProperty(Display* d, Window w, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<long> value;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 1)
+    value = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+}  // namespace
+
+WestonSession::WestonSession(int width, int height, desk::Rgb background)
+    : outer_(std::make_unique<desk::XSession>(width, height, desk::WindowManager::kNone)) {
+  const std::string config = (outer_->dir() / "weston.ini").string();
+  {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0xff%02x%02x%02x", background.r, background.g, background.b);
+    std::ofstream out(config);
+    out << "[shell]\nbackground-color=" << colour << "\npanel-position=none\nlocking=false\n";
+  }
+  socket_ = "wayland-guides";
+  log_path_ = (outer_->dir() / "weston.log").string();
+  desk::detail::SpawnOptions o;
+  o.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--socket=" + socket_,
+            "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--idle-time=0",
+            "--config=" + config};
+  o.env = outer_->ProgramEnvironment();
+  o.stdout_path = o.stderr_path = log_path_;
+  weston_pid_ = desk::detail::Spawn(o);
+
+  // Weston says where XWayland listens once it is up; XWayland itself starts
+  // at the first connection.
+  const std::regex listening(R"(xserver listening on display (:[0-9]+))");
+  std::smatch m;
+  std::string log;
+  if (!desk::WaitUntil([&] { return std::regex_search(log = ReadFile(log_path_), m, listening); }, desk::kStartTimeout))
+    throw std::runtime_error("Weston did not come up:\n" + desk::detail::FileTail(log_path_));
+  xwayland_display_ = m[1];
+  std::smatch v;
+  if (std::regex_search(log, v, std::regex(R"(weston [0-9]+\.[0-9]+\.[0-9]+)"))) version_ = v[0];
+  xwayland_ = XOpenDisplay(xwayland_display_.c_str());
+  if (xwayland_ == nullptr)
+    throw std::runtime_error("cannot open XWayland's display " + xwayland_display_ + ":\n" +
+                             desk::detail::FileTail(log_path_));
+  // Programs are started once Weston's X window manager runs.
+  const Atom wm = XInternAtom(xwayland_, "WM_S0", False);
+  if (!desk::WaitUntil([&] { return XGetSelectionOwner(xwayland_, wm) != None; }, desk::kStartTimeout))
+    throw std::runtime_error("Weston's X window manager did not start:\n" + desk::detail::FileTail(log_path_));
+}
+
+WestonSession::~WestonSession() {
+  if (xwayland_ != nullptr) XCloseDisplay(xwayland_);
+  if (weston_pid_ > 0) desk::detail::Terminate(weston_pid_, desk::Duration(3000));
+}
+
+std::string WestonSession::Log() const { return desk::detail::FileTail(log_path_); }
+
+std::map<std::string, std::string> WestonSession::Environment() const {
+  return {{"DISPLAY", xwayland_display_}, {"WAYLAND_DISPLAY", socket_}, {"XDG_SESSION_TYPE", "wayland"}};
+}
+
+desk::App WestonSession::Launch(const char* binary) { return desk::App(*outer_, binary, {}, Environment()); }
+
+Window WestonSession::WaitForWindow(pid_t pid) {
+  // Weston's window manager puts each window in a frame of its own: the
+  // program's window is a child of a top-level.
+  const auto find = [&]() -> Window {
+    auto* previous = XSetErrorHandler(IgnoreErrors);
+    Window found = None;
+    Window root = None, parent = None, *tops = nullptr;
+    unsigned int n = 0;
+    XQueryTree(xwayland_, DefaultRootWindow(xwayland_), &root, &parent, &tops, &n);
+    for (unsigned int i = 0; i < n && found == None; ++i) {
+      Window* children = nullptr;
+      unsigned int m = 0;
+      std::vector<Window> candidates{tops[i]};
+      if (XQueryTree(xwayland_, tops[i], &root, &parent, &children, &m) && children)
+        candidates.insert(candidates.end(), children, children + m);
+      if (children) XFree(children);
+      for (Window w : candidates) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(xwayland_, w, &a) && a.map_state == IsViewable && a.width > 1 &&
+            CardinalProperty(xwayland_, w, "_NET_WM_PID") == pid) {
+          found = w;
+          break;
+        }
+      }
+    }
+    if (tops) XFree(tops);
+    XSync(xwayland_, False);
+    XSetErrorHandler(previous);
+    return found;
+  };
+  Window w = None;
+  desk::WaitUntil([&] { return (w = find()) != None; }, desk::kStartTimeout);
+  return w;
+}
+
+std::optional<desk::Rect> WestonSession::Geometry(Window w) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  Window root = None, child = None;
+  int x = 0, y = 0, rx = 0, ry = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  const bool ok = XGetGeometry(xwayland_, w, &root, &x, &y, &width, &height, &border, &depth) &&
+                  XTranslateCoordinates(xwayland_, w, root, 0, 0, &rx, &ry, &child);
+  XSync(xwayland_, False);
+  XSetErrorHandler(previous);
+  if (!ok) return std::nullopt;
+  return desk::Rect{rx, ry, static_cast<int>(width), static_cast<int>(height)};
+}
+
+desk::Point WestonSession::XWaylandPointer() {
+  Window root = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(xwayland_, DefaultRootWindow(xwayland_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return {rx, ry};
+}
+
+void WestonSession::MovePointer(desk::Point p) {
+  desk::MovePointer(*outer_, outer_->width() - 1, outer_->height() - 1);
+  desk::MovePointer(*outer_, 0, 0);
+  desk::MovePointer(*outer_, p);
+}
+
+void WestonSession::Click(desk::Point p) {
+  MovePointer(p);
+  desk::Press(*outer_);
+  desk::Release(*outer_);
+}
+
+desk::Image WestonSession::Screen() { return desk::Screenshot(*outer_, {0, 0, outer_->width(), outer_->height()}); }
+
+}  // namespace guides
