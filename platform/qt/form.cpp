@@ -61,13 +61,31 @@ void Announce(const xcb_configure_notify_event_t& actual) {
   xcb_flush(c);
 }
 
+// Whether a compositing manager runs (it owns the screen's _NET_WM_CM_S0).
+bool CompositorRuns() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return false;
+  static const char kName[] = "_NET_WM_CM_S0";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  xcb_get_selection_owner_reply_t* owner =
+      atom != nullptr && atom->atom != XCB_ATOM_NONE
+          ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)
+          : nullptr;
+  const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  std::free(atom);
+  return runs;
+}
+
 class FormWidget final : public QWidget {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
-    // An alpha channel as well as the X shape: a compositor that draws the
-    // window without its shape (Weston's, for X windows) still shows the
-    // desktop wherever the region does not reach.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Under a compositor, an alpha channel as well as the X shape: one that
+    // draws the window without its shape (Weston's, for X windows) still
+    // shows the desktop wherever the region does not reach. Without one the
+    // shape alone cuts the window, and painting stays as cheap as it was.
+    setAttribute(CompositorRuns() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(kMoveAnswerMs);
@@ -85,10 +103,11 @@ class FormWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     Guarded(
         [&] {
-          // The toolkit hands us the window cleared to transparent: only the
-          // region becomes opaque.
           QPainter p(this);
-          p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
+          // With an alpha channel the toolkit hands us the window cleared to
+          // transparent: only the region becomes opaque.
+          if (testAttribute(Qt::WA_TranslucentBackground))
+            p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
           p.fillRect(e->rect(), ToQColor(form_->Color()));
           PaintGraphicChildren(form_, p);
         },
