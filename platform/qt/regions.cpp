@@ -9,13 +9,16 @@ struct HRGN__ {
 
 namespace {
 
+// Never destroyed: a program that ends through exit() (the toolkit does
+// when the X connection breaks) still has windows that own regions, and their
+// release may come after static destructors have run.
 std::unordered_set<HRGN>& Loose() {  // regions no window owns
-  static std::unordered_set<HRGN> loose;
-  return loose;
+  static auto* loose = new std::unordered_set<HRGN>;
+  return *loose;
 }
 std::unordered_map<HWND, HRGN>& Owned() {
-  static std::unordered_map<HWND, HRGN> owned;
-  return owned;
+  static auto* owned = new std::unordered_map<HWND, HRGN>;
+  return *owned;
 }
 
 bool Valid(HRGN r) {

@@ -46,6 +46,7 @@ struct Storm {
   Measure measure;            // which way the extent runs
   int line_at;                // a column (rows guide) or row (columns guide) that crosses every line
   Rect nudge_down;            // a guide without an extent shows it still answers by a nudge down
+  Point close;                // the close button, pressed once the storm is over
 };
 
 // Window coordinates; the close buttons are left out on purpose.
@@ -57,7 +58,7 @@ const Storm kStorms[] = {
       {1, 12, 39, 22}},                                                                            // drop-down
      {{0, 36, 41, 8}, {0, 176, 41, 38}, {12, 46, 3, 118}},
      Rect{2, 14, 24, 18},
-     Measure::kRows, 300, {}},
+     Measure::kRows, 300, {}, {25, 150}},
     {"colguide", COLGUIDE_BINARY,
      {{14, 488, 15, 12}, {27, 488, 15, 13}, {44, 488, 15, 13}, {61, 488, 15, 13}, {111, 488, 12, 13},
       {148, 485, 9, 9}, {148, 495, 9, 9},
@@ -65,17 +66,17 @@ const Storm kStorms[] = {
       {160, 483, 39, 22}},
      {{0, 480, 12, 41}, {199, 480, 14, 41}, {14, 518, 180, 3}},
      Rect{162, 485, 24, 18},
-     Measure::kColumns, 300, {}},
+     Measure::kColumns, 300, {}, {133, 494}},
     {"lineguide", LINEGUIDE_BINARY,
      {{5, 17, 15, 13}, {5, 32, 15, 13}, {21, 17, 15, 13}, {10, 4, 9, 9}, {22, 4, 9, 9}},
      {{0, 50, 41, 19}},
      std::nullopt,
-     Measure::kNone, 0, {5, 32, 15, 13}},
+     Measure::kNone, 0, {5, 32, 15, 13}, {28, 39}},
     {"centregrid", CENTREGRID_BINARY,
      {{300, 504, 15, 13}, {313, 504, 15, 13}, {330, 504, 15, 13}, {347, 504, 15, 13}, {384, 504, 12, 13}},
      {{3, 500, 295, 21}, {431, 500, 293, 21}, {100, 20, 200, 200}},  // the strip, and marks, brackets, labels
      std::nullopt,
-     Measure::kNone, 0, {347, 504, 15, 13}},
+     Measure::kNone, 0, {347, 504, 15, 13}, {420, 510}},
 };
 
 const KeySym kKeys[] = {XK_0, XK_1, XK_2, XK_5, XK_9, XK_a, XK_x, XK_space, XK_minus, XK_plus,
@@ -291,11 +292,18 @@ TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
             << warm_kib << " KiB after the warm-up, " << end_kib << " KiB at the end\n";
 
   SettleAndCheck(g, s);
+#ifndef DESK_SANITIZED_BUILD
   // Qt's caches (glyphs, pixmaps) settle within the warm-up; steady growth
-  // past this is a leak.
+  // past this is a leak. (The sanitizers' allocator holds freed memory back
+  // on purpose; there the leak check at exit stands in for this bound.)
   EXPECT_LE(end_kib - warm_kib, 8 * 1024) << "seed " << seed_;
+#endif
   EXPECT_TRUE(g.app().Running()) << "seed " << seed_;
-  EXPECT_EQ(g.app().Stderr().find("Sanitizer"), std::string::npos) << g.app().Stderr();
+  // And it still closes cleanly.
+  CloseBoxes(g);
+  g.Click(s.close.x, s.close.y);
+  const desk::ExitStatus status = g.app().WaitExit();
+  EXPECT_TRUE(status.ok()) << status << " seed " << seed_ << "\n" << g.app().Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachGuide, EventStorm, ::testing::ValuesIn(kStorms),
