@@ -124,11 +124,20 @@ class FormWidget final : public QWidget {
     if (e->button() == Qt::LeftButton) dragging_ = false;
   }
 
-  void moveEvent(QMoveEvent*) override {
-    Guarded([&] { MovedBySystem(); });
+  // Where the window system says the window is comes from the window's own
+  // move events, one for each report and in order: the widget's move events
+  // are our own moves echoed at once, and for a report they give Qt's latest
+  // idea of the place, which may be a move we asked for since.
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == windowHandle() && e->type() == QEvent::Move && e->spontaneous()) {
+      const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
+      Guarded([&] { MovedBySystem(reported + frameGeometry().topLeft() - geometry().topLeft()); });
+    }
+    return false;
   }
 
   bool event(QEvent* e) override {
+    if (e->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
     if (e->type() == QEvent::WindowBlocked) dragging_ = false;  // a modal box takes the pointer
     return QWidget::event(e);
@@ -166,8 +175,10 @@ class FormWidget final : public QWidget {
     const QPoint to = e.globalPosition().toPoint() - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
   }
-  void MovedBySystem() {
-    const QPoint at = pos();
+  // A report of a move we asked for says that one and every earlier one are
+  // done; any other place is the window manager's doing, and is where the
+  // window now is.
+  void MovedBySystem(QPoint at) {
     auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
     if (it != pending_moves_.end()) {
       pending_moves_.erase(pending_moves_.begin(), it + 1);

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "guide_window.h"
+
+namespace guides {
+namespace {
+
+// A nudge button: where it lies on the window and the way it moves the window.
+struct NudgeButton {
+  const char* name;
+  Rect at;
+  Point step;
+  // Where the test clicks, away from where a nudge puts the pointer back (6, 6).
+  Point click() const { return {at.x + 8, at.y + 7}; }
+};
+
+// The nudge buttons of each guide that has them, in pairs of opposite ways.
+struct GuideNudges {
+  const char* name;
+  const char* binary;
+  bool puts_pointer_back;
+  std::vector<std::pair<NudgeButton, NudgeButton>> pairs;
+};
+
+constexpr Point kRight{1, 0}, kLeft{-1, 0}, kDown{0, 1}, kUp{0, -1};
+
+const GuideNudges kGuides[] = {
+    {"rowguide", ROWGUIDE_BINARY, true,  // toolbar at 15, 45
+     {{{"right", {19, 65, 15, 13}, kRight}, {"left", {19, 49, 15, 12}, kLeft}},
+      {{"down", {19, 96, 15, 13}, kDown}, {"up", {19, 81, 15, 13}, kUp}}}},
+    {"colguide", COLGUIDE_BINARY, true,  // toolbar at 12, 485
+     {{{"right", {27, 488, 15, 13}, kRight}, {"left", {14, 488, 13, 12}, kLeft}},
+      {{"down", {61, 488, 15, 13}, kDown}, {"up", {44, 488, 15, 13}, kUp}}}},
+    {"lineguide", LINEGUIDE_BINARY, true,
+     {{{"down", {5, 32, 15, 13}, kDown}, {"up", {5, 17, 15, 13}, kUp}}}},
+    {"centregrid", CENTREGRID_BINARY, false,  // toolbar at 298, 502
+     {{{"right", {313, 504, 15, 13}, kRight}, {"left", {300, 504, 13, 13}, kLeft}},
+      {{"down", {347, 504, 15, 13}, kDown}, {"up", {330, 504, 15, 13}, kUp}}}},
+};
+
+// Busy loops on every core while it lives, as when a build runs beside the
+// guide: the program, the window manager and the server each answer late, in
+// an order that changes from run to run.
+class BusyNeighbours {
+ public:
+  BusyNeighbours() {
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyNeighbours() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator*(int n, Point p) { return {n * p.x, n * p.y}; }
+
+class RapidNudges : public ::testing::TestWithParam<const GuideNudges*> {
+ protected:
+  // Clicks on the button where the window really is now, without waiting for
+  // the program to answer the click before.
+  void Click(const NudgeButton& b) { g.Click(b.click().x, b.click().y); }
+
+  // The window has come to `origin` and the program has put the pointer back
+  // on `b` (where the guide does so): every click so far has been answered, and
+  // no pointer warp is still on its way to spoil a click on another button.
+  ::testing::AssertionResult Settled(Point origin, const NudgeButton& b) {
+    const Point pointer{b.at.x + 6, b.at.y + 6};
+    if (!g.WaitFor([&] { return g.Origin() == origin; }))
+      return ::testing::AssertionFailure() << "at " << g.Origin() << ", not " << origin;
+    if (guide.puts_pointer_back && !g.WaitFor([&] { return g.PointerInWindow() == pointer; }))
+      return ::testing::AssertionFailure() << "the pointer at " << g.PointerInWindow() << ", not " << pointer;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Asks the window manager to move the window, as a pager or a script would.
+  void ManagerMoves(Point to) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = g.window();
+    e.xclient.message_type = g.x().atom("_NET_MOVERESIZE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);  // x and y, from a pager
+    e.xclient.data.l[1] = to.x;
+    e.xclient.data.l[2] = to.y;
+    XSendEvent(g.x().dpy(), g.x().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(g.x().dpy(), False);
+  }
+
+  const GuideNudges& guide = *GetParam();
+  GuideWindow g{guide.binary};
+};
+
+// Bursts of clicks on one button with busy neighbours, none waiting for the
+// window to move: after each burst the window stands exactly as many pixels away as there were
+// clicks. The pointer stays on the one button during a burst (each nudge puts
+// it back there, as it would for a person clicking fast), and a burst stays
+// short enough that it never falls off the button while the program is a few
+// moves ahead of the window.
+TEST_P(RapidNudges, EveryNudgeOfAFastBurstCounts) {
+  constexpr int kBursts = 8, kClicks = 5;
+  for (const auto& [forth, back] : guide.pairs) {
+    const Point start = g.Origin();
+    Point expected = start;
+    for (const NudgeButton& b : {forth, back}) {
+      for (int burst = 1; burst <= kBursts; ++burst) {
+        {
+          const BusyNeighbours load;
+          for (int i = 0; i < kClicks; ++i) Click(b);
+        }
+        expected = expected + kClicks * b.step;
+        ASSERT_TRUE(Settled(expected, b)) << guide.name << ": burst " << burst << " of " << kClicks
+                                          << " clicks on " << b.name;
+      }
+    }
+    EXPECT_EQ(expected, start);
+  }
+}
+
+// A move the window manager makes itself, between bursts, is where the next
+// nudge starts from.
+TEST_P(RapidNudges, AMoveByTheManagerIsWhereTheNextNudgesStart) {
+  const auto& [forth, back] = guide.pairs.front();
+  const Point start = g.Origin();
+  for (int i = 0; i < 5; ++i) Click(forth);
+  ASSERT_TRUE(Settled(start + 5 * forth.step, forth));
+
+  const Point away = start + Point{-17, 23};
+  ManagerMoves(away);
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == away; })) << "the manager left it at " << g.Origin();
+  for (int i = 0; i < 5; ++i) Click(back);
+  EXPECT_TRUE(Settled(away + 5 * back.step, back)) << "five " << back.name << " nudges from " << away;
+}
+
+std::string Name(const ::testing::TestParamInfo<const GuideNudges*>& info) { return info.param->name; }
+void PrintTo(const GuideNudges* g, std::ostream* os) { *os << g->name; }
+
+INSTANTIATE_TEST_SUITE_P(Guides, RapidNudges,
+                         ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]), Name);
+
+}  // namespace
+}  // namespace guides
