@@ -33,13 +33,15 @@ TEST(RowGuideDropDownList, ShowsAllEightItemsInRowsFourteenPixelsHigh) {
     EXPECT_TRUE(g.WaitFor([&] {
       const desk::Image shot = desk::Screenshot(g.x(), {column, r.y, 1, r.height});
       const Rgb background = shot.pixel(0, std::min(1 + 14 * ((item + 4) % 8) + 7, r.height - 2));
+      // One band only: while the highlight moves, the old one may still show.
       band = {0, 0};
+      int bands_seen = 0;
       for (int y = 1; y + 1 < r.height; ++y)
         if (shot.pixel(0, y) != background) {
-          if (band.second == 0) band.first = y;
+          if (band.second == 0 || band.first + band.second != y) ++bands_seen, band = {y, 0};
           band.second = y - band.first + 1;
         }
-      return band.second > 0 && band.first <= 1 + 14 * item + 7 && 1 + 14 * item + 7 < band.first + band.second;
+      return bands_seen == 1 && band.first <= 1 + 14 * item + 7 && 1 + 14 * item + 7 < band.first + band.second;
     })) << "item " << item << " is highlighted under the pointer";
     bands.push_back(band);
   }
