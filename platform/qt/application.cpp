@@ -104,12 +104,20 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     held.push_back({type, context.category != nullptr ? context.category : "", text});
     return;
   }
+  // Qt could not connect, or the display went away while Qt was setting up
+  // its connection: asked once more, after the fact, only to say which.
   bool unreachable = false;
   {
     const std::lock_guard lock(held_lock);
     for (const HeldMessage& m : held) unreachable |= m.text.contains(QLatin1String("could not connect to display"));
   }
-  if (unreachable) NoDisplay("cannot open the X display \"" + String(getenv("DISPLAY")) + "\"");
+  const char* display = getenv("DISPLAY");
+  if (!unreachable && display != nullptr) {
+    xcb_connection_t* again = xcb_connect(display, nullptr);
+    unreachable = xcb_connection_has_error(again) != 0;
+    xcb_disconnect(again);
+  }
+  if (unreachable) NoDisplay("cannot open the X display \"" + String(display != nullptr ? display : "") + "\"");
   ReleaseHeldMessages();
   std::fprintf(stderr, "%s: the window system could not be started: %s\n", Application->Title.c_str(),
                text.section('\n', 0, 0).toLocal8Bit().constData());

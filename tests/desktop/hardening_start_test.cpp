@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,21 +53,30 @@ TEST(RowGuideStart, ChangesTheEnvironmentOnlyWhileItRunsOneThreadAndStillEndsThe
   app.Signal(SIGTERM);
   app.WaitExit();
   const std::string said = app.Stderr();
-  ASSERT_NE(said.find("env-write-probe: loaded"), std::string::npos) << "the probe ran: " << said;
-  EXPECT_EQ(said.find("with "), std::string::npos) << said;
+  ASSERT_NE(said.find("env-write-probe: loaded\n"), std::string::npos) << "the probe ran: " << said;
+  EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
 }
 
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
 // program has started.
 class OneConnectionDisplay {
+  // A lock file whose process has ended, as X servers judge it.
+  static bool LeftByADeadProcess(const std::string& lock) {
+    std::ifstream in(lock);
+    long pid = 0;
+    return (in >> pid) && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  }
+
  public:
   explicit OneConnectionDisplay(desk::XSession& x) {
     // A display number of its own, claimed with a lock file as X servers
     // claim theirs, so that no server started meanwhile takes it.
     for (int n = 600; n < 700 && lock_.empty(); ++n) {
       const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0 && LeftByADeadProcess(lock) && unlink(lock.c_str()) == 0)
+        fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
       if (fd < 0) continue;
       char pid[16];
       std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
