@@ -162,9 +162,16 @@ int Terminate(pid_t pid, Duration grace) {
   SignalGroup(pid, SIGKILL);
   if (!WaitEnded(pid, Duration(5000))) return -1;
   auto st = Reap(pid);
-  // A killed member lingers until the signal lands; the session ends only
-  // when none is left.
-  WaitUntil([&] { return LiveGroupMembers(pid).empty(); }, Duration(2000), Duration(2));
+  // A killed member lingers until the signal lands, and one forked just as
+  // the group was signalled (openbox's autostart, say) never got it: the
+  // session ends only when none is left.
+  WaitUntil(
+      [&] {
+        const auto left = LiveGroupMembers(pid);
+        for (pid_t member : left) kill(member, SIGKILL);
+        return left.empty();
+      },
+      Duration(2000), Duration(2));
   return st ? *st : -1;
 }
 
