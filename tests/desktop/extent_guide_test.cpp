@@ -236,14 +236,7 @@ TEST_P(ExtentGuideTest, StayOnTopPutsTheWindowAboveOthersAndBackKeepingEverythin
   for (const bool above : {true, false}) {
     s.Click(places.on_top, {6, 6});
     ASSERT_TRUE(g.WaitFor([&] { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE") == above; }));
-    desk::Activate(g.x(), other);
-    desk::Raise(g.x(), other);
-    ASSERT_TRUE(g.WaitFor([&] {
-      const auto order = desk::StackingOrder(g.x());
-      const auto mine = std::find(order.begin(), order.end(), g.window());
-      const auto theirs = std::find(order.begin(), order.end(), other);
-      return mine != order.end() && theirs != order.end() && (mine > theirs) == above;
-    })) << (above ? "stays above a window raised over it" : "an ordinary window again");
+    ASSERT_TRUE(g.RaiseOver(other, above));
     EXPECT_EQ(g.Geometry(), place);
     EXPECT_EQ(g.Shape().Area(), area);
     EXPECT_TRUE(s.LinesAt(lines, kRed));

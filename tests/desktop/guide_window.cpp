@@ -37,6 +37,20 @@ desk::ShapeMask GuideWindow::Shape() {
   return desk::ShapeMask(rects ? *rects : std::vector<Rect>{}, g.width, g.height);
 }
 
+::testing::AssertionResult GuideWindow::RaiseOver(Window other, bool above) {
+  desk::Activate(x(), other);
+  desk::Raise(x(), other);
+  const bool reached = WaitFor([&] {
+    const auto order = desk::StackingOrder(x());
+    const auto mine = std::find(order.begin(), order.end(), window_);
+    const auto theirs = std::find(order.begin(), order.end(), other);
+    return mine != order.end() && theirs != order.end() && (mine > theirs) == above;
+  });
+  if (reached) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (above ? "does not stay above a window raised over it"
+                                                 : "is not an ordinary window again");
+}
+
 desk::Image GuideWindow::Shot() { return desk::Screenshot(x(), Geometry()); }
 
 desk::Image GuideWindow::SettledShot() { return desk::SettledScreenshot(x(), Geometry()); }

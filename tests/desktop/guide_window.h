@@ -58,6 +58,10 @@ class GuideWindow {
   // and the one at its end are written to the build tree, for a person to look at.
   void SaveScreen(const std::string& name);
 
+  // Activates and raises `other` as a user would, then waits until the guide
+  // lies above it (`above`: it keeps the above-others band) or beneath it.
+  ::testing::AssertionResult RaiseOver(Window other, bool above);
+
   void Click(int wx, int wy) { desk::Click(x(), At(wx, wy)); }
 
  private:
