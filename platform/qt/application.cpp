@@ -1,26 +1,26 @@
 #include <QApplication>
-#include <QFontMetrics>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QStyleOptionComboBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fontconfig/fontconfig.h>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <mutex>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include "platform/qt/native.h"
@@ -94,7 +94,8 @@ QtMessageHandler passed_on = nullptr;
 
 void ReleaseHeldMessages() {
   const std::lock_guard lock(held_lock);
-  for (const HeldMessage& m : held) passed_on(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  for (const HeldMessage& m : held)
+    passed_on(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
   held.clear();
 }
 
@@ -258,9 +259,9 @@ QString ErrorBoxQString(const String& message, int quoted_budget) {
   // The quoted text is set apart, so that whatever direction its letters run
   // the message around it reads as written.
   const std::u32string_view quoted = std::u32string_view(text).substr(1, close - 1);
+  const std::u32string_view rest = std::u32string_view(text).substr(close + 1);
   return "'" + QString(QChar(kFirstStrongIsolate)) + ShownShortened(quoted, quoted_budget) +
-         QChar(kPopDirectionalIsolate) + "'" + ShownShortened(std::u32string_view(text).substr(close + 1), 4 * quoted_budget) +
-         '.';
+         QChar(kPopDirectionalIsolate) + "'" + ShownShortened(rest, 4 * quoted_budget) + '.';
 }
 
 }  // namespace

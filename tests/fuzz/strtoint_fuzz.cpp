@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (thrown_or_not != value) Disagree(text, "StrToInt and TryStrToInt give different values");
   } catch (const EConvertError& e) {
     if (converted) Disagree(text, "StrToInt refused what TryStrToInt converted");
-    if (e.Message != "'" + text + "' is not a valid integer value") Disagree(text, "the error message is not the rule's");
+    if (e.Message != "'" + text + "' is not a valid integer value")
+      Disagree(text, "the error message is not the rule's");
   }
   return 0;
 }
