@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QThreadPool>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,6 +337,10 @@ void TApplication::Initialize() {
   static String program = ProgramFile();
   Title = TitleFromFileName(program);
   PrepareEnvironment();
+  // A write to an X server that has just gone away must fail with EPIPE,
+  // which the toolkit reports and ends on, not kill the program by SIGPIPE
+  // mid-write. Set before any thread starts: the disposition is the process's.
+  signal(SIGPIPE, SIG_IGN);
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};
   // The font configuration takes about as long to load as Qt takes to start,
