@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "guide_window.h"
@@ -212,9 +214,24 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
     }
   }
 
+  // A nudge puts the pointer back on its button a moment later, and a press
+  // sent before that warp lands would land beside its target: wait until the
+  // pointer stays put.
+  static void WaitForPointerToRest(GuideWindow& g) {
+    desk::Point last = desk::PointerPosition(g.x());
+    g.WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const desk::Point now = desk::PointerPosition(g.x());
+      const bool still = now == last;
+      last = now;
+      return still;
+    });
+  }
+
   // Picks "5" by typing it over the whole field, then checks that the lines
   // stand where five equal parts of the extent put them.
   void SettleAndCheck(GuideWindow& g, const Storm& s) {
+    WaitForPointerToRest(g);
     if (s.measure == Measure::kNone) {  // a fixed shape, and a window that still moves when nudged
       EXPECT_EQ(desk::BoundingShape(g.x(), g.window()), start_shape_) << s.name;
       const Point before = g.Origin();
@@ -301,6 +318,7 @@ TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
   EXPECT_TRUE(g.app().Running()) << "seed " << seed_;
   // And it still closes cleanly.
   CloseBoxes(g);
+  WaitForPointerToRest(g);
   g.Click(s.close.x, s.close.y);
   const desk::ExitStatus status = g.app().WaitExit();
   EXPECT_TRUE(status.ok()) << status << " seed " << seed_ << "\n" << g.app().Stderr();
