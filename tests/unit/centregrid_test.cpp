@@ -11,6 +11,7 @@
 #include "art/centregrid.h"
 #include "art/label_face.h"
 #include "centregrid/unit1.h"
+#include "created_form.h"
 #include "platform/qt/native.h"
 
 namespace {
@@ -65,19 +66,11 @@ bool Overlap(const TRect& a, const TRect& b) {
 }
 
 // The centre grid's window, built and created as at start, not yet shown.
-class CentreGrid : public ::testing::Test {
+class CentreGrid : public CreatedForm {
  protected:
   void SetUp() override {
-    TopMost = false;
-    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
-    form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
+    CreatedForm::SetUp();
     for (int i = 0; i < form->ControlCount; ++i) by_name[form->Controls[i]->Name] = form->Controls[i];
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Form1 = nullptr;
   }
 
   TControl* Named(const char* name) const {
@@ -110,9 +103,7 @@ class CentreGrid : public ::testing::Test {
     return designed == kText ? ColorToRGB(clWindowText) : designed;
   }
 
-  std::unique_ptr<TForm1> form;
   std::map<String, TControl*> by_name;
-  std::vector<String> errors;
 };
 
 TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {

@@ -9,22 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "created_form.h"
+
 using Coordinates = std::vector<int>;  // of divider lines 1 to 8, or of some of them
 
 template <Axis kAxis>
-class ExtentGuideTest : public ::testing::Test {
+class ExtentGuideTest : public CreatedForm {
  protected:
   void SetUp() override {
     DivisionCount = 0;
-    TopMost = false;
-    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
-    form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Form1 = nullptr;
+    CreatedForm::SetUp();
   }
 
   // Where a line stands: its Top in the row guide, its Left in the column guide.
@@ -84,8 +78,6 @@ class ExtentGuideTest : public ::testing::Test {
     EXPECT_EQ(form->Top, 200);
   }
 
-  std::unique_ptr<TForm1> form;
-  std::vector<String> errors;
 };
 
 // The divider lines a division places, with the unused ones parked at 0.

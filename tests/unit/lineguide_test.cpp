@@ -5,25 +5,15 @@
 #include <utility>
 
 #include "lineguide/unit1.h"
+#include "created_form.h"
 
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
 // The line guide's window, built and created as at start, not yet shown.
-class LineGuide : public ::testing::Test {
+class LineGuide : public CreatedForm {
  protected:
-  void SetUp() override {
-    TopMost = false;
-    Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
-    form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Form1 = nullptr;
-  }
 
   Pixels Shape() const {
     Pixels p;
@@ -37,8 +27,6 @@ class LineGuide : public ::testing::Test {
             form->Panel9, form->Panel10, form->Panel11, form->Panel12};
   }
 
-  std::unique_ptr<TForm1> form;
-  std::vector<String> errors;
 };
 
 // Columns 0 to 40 of rows 0 to 68, and row 0 from column 41 to 664.
