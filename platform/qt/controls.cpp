@@ -332,9 +332,26 @@ void TScrollBar::CreateWnd() {
 
 namespace {
 
+// The text field an editable drop-down makes lays out its empty text in the
+// application's face before it can take the drop-down's own, and so would
+// load a face that no control here shows. The drop-down's face stands in as
+// the application's while the field is made.
+class ApplicationFaceWhileMade {
+ public:
+  explicit ApplicationFaceWhileMade(const QFont& face) : saved_(QApplication::font()) { QApplication::setFont(face); }
+  ~ApplicationFaceWhileMade() { QApplication::setFont(saved_); }
+  ApplicationFaceWhileMade(const ApplicationFaceWhileMade&) = delete;
+  ApplicationFaceWhileMade& operator=(const ApplicationFaceWhileMade&) = delete;
+
+ private:
+  const QFont saved_;
+};
+
 class ComboWidget final : public QComboBox {
  public:
-  explicit ComboWidget(TComboBox* owner) : owner_(owner) {
+  ComboWidget(TComboBox* owner, const QFont& face) : owner_(owner) {
+    setFont(face);
+    const ApplicationFaceWhileMade stand_in(face);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);  // typed text never enters the list
     setCompleter(nullptr);                 // nor is it completed behind the user's back
@@ -389,7 +406,7 @@ ComboWidget* Combo(NativeWidget* w) { return static_cast<ComboWidget*>(Q(w)); }
 
 TComboBox::TComboBox(const Props& p)
     : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), TabStop(p.TabStop) {
-  auto* combo = new ComboWidget(this);
+  auto* combo = new ComboWidget(this, ToQFont(p.Font));
   if (TabStop) combo->setFocusPolicy(Qt::StrongFocus);
   QStringList items;
   for (const String& s : p.Items) items << QString::fromStdString(s);
@@ -397,7 +414,6 @@ TComboBox::TComboBox(const Props& p)
   for (int i = 0; i < combo->count(); ++i) combo->setItemData(i, QSize(0, p.ItemHeight), Qt::SizeHintRole);
   if (p.Sorted) combo->model()->sort(0);
   combo->setMaxVisibleItems(std::max(p.DropDownCount, 1));
-  combo->setFont(ToQFont(p.Font));
   QPalette palette = combo->palette();
   palette.setColor(QPalette::Base, ToQColor(p.Color));
   palette.setColor(QPalette::Text, ToQColor(p.Font.Color));
