@@ -358,8 +358,11 @@ void TApplication::Initialize() {
   // The paint engine shares a fill or picture of more than about a hundred
   // rows out among the global pool's threads, one per core, which then stay
   // parked. Our windows are small: one helper paints them as fast, and the
-  // program holds one thread for it instead of one per core.
+  // program holds one thread for it instead of one per core. It ends a tenth
+  // of a second after its last fill, not half a minute later (the pool's
+  // default), which would be a wake-up of an idle program.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
+  QThreadPool::globalInstance()->setExpiryTimeout(100);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
   // A steady text cursor: a blinking one would wake the program twice a
   // second for as long as the drop-down's field has the focus.
