@@ -24,6 +24,8 @@ FIGURES = [
     "Idle CPU time",
     "Idle wake-ups",
     "Focused field, idle wake-ups",
+    "Idle after mixed use, CPU ticks",
+    "Idle after mixed use, wake-ups",
     "Extent change, median",
     "Extent change, 99th percentile",
     "Extent change, the program's CPU time per step",
@@ -35,12 +37,14 @@ FIGURES = [
 ]
 IN_PROCESS = ("FormCreate, in process", "Extent change, in process")
 # Figures the floors have no part in: their cells say n/a (but for the
-# focused field, which the widgets floor has).
-PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups",)
+# focused field and the mixed use, which the widgets floor has).
+PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups", "Idle after mixed use, CPU ticks",
+                              "Idle after mixed use, wake-ups")
 # What a program's cell may say instead of a number.
 # "failed" is not among them: a figure the instrument could not take is a
 # broken instrument, whichever row it is in.
-REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "no colguide_bench yet", "n/a")
+REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "no colguide_bench yet", "no mixed use set",
+           "n/a")
 NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
 
 
@@ -98,7 +102,8 @@ def main():
                 continue
             program, value, widgets, qt, xlib = row[2], row[3], row[4], row[5], row[6]
             for name, floor in (("Widgets floor", widgets), ("Qt floor", qt), ("Xlib floor", xlib)):
-                # The widgets floor has a text field of its own to focus.
+                # The widgets floor has a text field of its own to focus, and
+                # the row guide's places to use.
                 want_number = figure not in PROGRAMS_ONLY or (name == "Widgets floor" and figure not in IN_PROCESS)
                 if want_number and not NUMBER.match(floor):
                     problems.append(f"{figure}: {name} has {floor!r}, not a figure")

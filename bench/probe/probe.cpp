@@ -8,15 +8,16 @@
 //       Starts PROGRAM and times it, from just before the exec to the moment
 //       the X server shows its window mapped, cut to the expected shape and
 //       painted at the expected pixels. Then, as asked, reads its memory,
-//       measures it over an idle window, drives a number of extent steps
-//       (a click or a key press each, timed until the server holds the new
-//       shape and the expected pixels have changed), and closes it.
-//       Prints one JSON object on stdout.
+//       puts it through a mixed use (clicks and key presses in turn, each
+//       waited out), measures it over an idle window, drives a number of
+//       extent steps (a click or a key press each, timed until the server
+//       holds the new shape and the expected pixels have changed), and
+//       closes it. Prints one JSON object on stdout.
 //
 // Coordinates in the options are window coordinates. Any of them may be
 // written H, H+n or H-n, where H is the window's height: the starting height
-// at start-up, the height a step is expected to reach in a step check, and the
-// height before the step for the click point.
+// at start-up and in the mixed use, the height a step is expected to reach in
+// a step check, and the height before the step for the click point.
 //
 // The probe only waits in poll() on the X connection between checks: the
 // checks run when an event says something may have changed (MapNotify,
@@ -73,9 +74,12 @@ long long microsBetween(Clock::time_point a, Clock::time_point b)
                  "usage: bench_probe wm-ready [--timeout-ms N]\n"
                  "       bench_probe run [--height H] [--shape RECTS] [--pixel X,Y,R,G,B]...\n"
                  "                       [--timeout-ms N] [--settle-ms N] [--idle-ms N] [--idle-click X,Y]\n"
+                 "                       [--use-click X,Y[:EXPECT] | --use-key [ctrl+][shift+][alt+]KEYSYM[:EXPECT]]...\n"
+                 "                       [--use-snaps PREFIX]\n"
                  "                       [--steps N (--click X,Y | --key) [--step-pixel X,Y,R,G,B]...\n"
                  "                        [--step-label X,Y,W,H] [--step-timeout-ms N] [--step-gap-ms N]]\n"
-                 "                       [--nudge-us N] [--log FILE] [--snap FILE.ppm] -- PROGRAM [ARGS...]\n");
+                 "                       [--nudge-us N] [--log FILE] [--snap FILE.ppm] -- PROGRAM [ARGS...]\n"
+                 "       EXPECT: resized, moved, opened, closed or changed\n");
     std::exit(64);
 }
 
@@ -160,6 +164,73 @@ PixelCheck parsePixel(const std::string &s)
         return v.offset;
     };
     return {c[0], c[1], channel(c[2]), channel(c[3]), channel(c[4])};
+}
+
+// One action of the mixed use: a click or a key press, and what it must have
+// brought about before the next one starts. Waiting for it, rather than for a
+// fixed time, keeps a busy machine from running one action into the next (a
+// click on a list that has not opened yet lands on whatever lies beneath).
+struct UseAction {
+    enum class Expect { Nothing, Resized, Moved, Opened, Closed, Changed };
+    std::string text;                        // as given, for messages
+    std::optional<std::vector<Coord>> click; // else a key
+    KeySym key = NoSymbol;
+    unsigned modifiers = 0;
+    Expect expect = Expect::Nothing;
+};
+
+UseAction::Expect parseExpect(const std::string &s, const std::string &whole)
+{
+    using E = UseAction::Expect;
+    static const std::map<std::string, E> names = {
+        {"resized", E::Resized}, {"moved", E::Moved}, {"opened", E::Opened},
+        {"closed", E::Closed}, {"changed", E::Changed}};
+    const auto it = names.find(s);
+    if (it == names.end())
+        usage(("unknown expectation in " + whole + " (resized, moved, opened, closed, changed)").c_str());
+    return it->second;
+}
+
+// Splits "WHAT:EXPECT" at its last colon.
+std::pair<std::string, UseAction::Expect> splitExpect(const std::string &s)
+{
+    const auto colon = s.rfind(':');
+    if (colon == std::string::npos)
+        return {s, UseAction::Expect::Nothing};
+    return {s.substr(0, colon), parseExpect(s.substr(colon + 1), s)};
+}
+
+UseAction parseUseClick(const std::string &s)
+{
+    UseAction a;
+    a.text = "click " + s;
+    const auto [at, expect] = splitExpect(s);
+    a.click = parseCoords(at, 2, "--use-click");
+    a.expect = expect;
+    return a;
+}
+
+UseAction parseUseKey(const std::string &s)
+{
+    UseAction a;
+    a.text = "key " + s;
+    auto [name, expect] = splitExpect(s);
+    a.expect = expect;
+    static const std::pair<const char *, unsigned> prefixes[] = {
+        {"ctrl+", ControlMask}, {"shift+", ShiftMask}, {"alt+", Mod1Mask}};
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto &[prefix, mask] : prefixes)
+            if (name.size() > std::strlen(prefix) && name.rfind(prefix, 0) == 0) {
+                a.modifiers |= mask;
+                name = name.substr(std::strlen(prefix));
+                more = true;
+            }
+    }
+    a.key = XStringToKeysym(name.c_str());
+    if (a.key == NoSymbol)
+        usage(("no such key in --use-key: " + s).c_str());
+    return a;
 }
 
 // ------------------------------------------------------------------ X errors
@@ -310,6 +381,8 @@ struct Options {
     int settleMs = 300;
     int idleMs = 0;
     std::optional<std::vector<Coord>> idleClick;  // clicked once before the idle window
+    std::vector<UseAction> use;                   // the mixed use, before the idle window
+    std::string useSnaps;                         // where to write the screen after each action
     int steps = 0;
     std::optional<std::vector<Coord>> click;
     bool key = false;
@@ -537,25 +610,12 @@ public:
 
     // Reads a block of the window as packed 0xRRGGBB values; empty when the
     // server refuses (not viewable, outside the window).
-    std::vector<unsigned> grab(int x, int y, int w, int h)
+    std::vector<unsigned> grab(int x, int y, int w, int h) { return grabFrom(m_target, m_visual, x, y, w, h); }
+
+    // The same from the screen: whatever shows there, the program's popups too.
+    std::vector<unsigned> grabScreen(int x, int y, int w, int h)
     {
-        std::vector<unsigned> out;
-        if (w <= 0 || h <= 0)
-            return out;
-        g_lastError = 0;
-        XImage *img = XGetImage(m_dpy, m_target, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                AllPlanes, ZPixmap);
-        if (!img || g_lastError) {
-            if (img)
-                XDestroyImage(img);
-            return out;
-        }
-        out.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                out.push_back(toRgb(XGetPixel(img, i, j)));
-        XDestroyImage(img);
-        return out;
+        return grabFrom(m_root, DefaultVisual(m_dpy, DefaultScreen(m_dpy)), x, y, w, h);
     }
 
     bool pixelsAre(const std::vector<PixelCheck> &checks, int height, std::string *last = nullptr)
@@ -616,12 +676,65 @@ public:
         XFlush(m_dpy);
     }
 
-    void pressKey()
+    // A key tap, with its modifiers held down around it.
+    void pressKey(KeySym key = XK_space, unsigned modifiers = 0)
     {
-        const KeyCode code = XKeysymToKeycode(m_dpy, XK_space);
+        static const std::pair<unsigned, KeySym> held[] = {
+            {ControlMask, XK_Control_L}, {ShiftMask, XK_Shift_L}, {Mod1Mask, XK_Alt_L}};
+        for (const auto &[mask, sym] : held)
+            if (modifiers & mask)
+                XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(m_dpy, key);
         XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
         XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
+        for (const auto &[mask, sym] : held)
+            if (modifiers & mask)
+                XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, CurrentTime);
         XFlush(m_dpy);
+    }
+
+    bool hasKey(KeySym key) { return XKeysymToKeycode(m_dpy, key) != 0; }
+
+    bool size(int *w, int *h)
+    {
+        XWindowAttributes wa{};
+        g_lastError = 0;
+        if (!XGetWindowAttributes(m_dpy, m_target, &wa) || g_lastError)
+            return false;
+        *w = wa.width;
+        *h = wa.height;
+        return true;
+    }
+
+    // The child's viewable windows other than the one watched: its popups
+    // (the open list of a drop-down) among the top-levels, and its other
+    // managed windows (an error box) one level down, in the window manager's
+    // frames.
+    std::vector<Window> otherWindows()
+    {
+        std::vector<Window> out;
+        auto look = [&](Window w, int depth, auto &&self) -> void {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned n = 0;
+            g_lastError = 0;
+            if (!XQueryTree(m_dpy, w, &root, &parent, &children, &n) || g_lastError)
+                return;
+            for (unsigned i = 0; i < n; ++i) {
+                const Window c = children[i];
+                XWindowAttributes wa{};
+                g_lastError = 0;
+                if (!XGetWindowAttributes(m_dpy, c, &wa) || g_lastError || wa.map_state != IsViewable)
+                    continue;
+                if (c != m_target && windowOfChild(c))
+                    out.push_back(c);
+                else if (depth > 0)
+                    self(c, depth - 1, self);
+            }
+            if (children)
+                XFree(children);
+        };
+        look(m_root, 1, look);
+        return out;
     }
 
     void askToClose()
@@ -640,17 +753,30 @@ public:
 
     bool writeSnap(const std::string &path)
     {
-        XWindowAttributes wa{};
-        if (!XGetWindowAttributes(m_dpy, m_target, &wa))
+        int w = 0, h = 0;
+        return size(&w, &h) && writePpm(path, w, h, grab(0, 0, w, h));
+    }
+
+    // The screen around the window, so that a popup beside it shows too.
+    bool writeScreenSnap(const std::string &path, int margin)
+    {
+        int ox = 0, oy = 0, w = 0, h = 0;
+        if (!origin(&ox, &oy) || !size(&w, &h))
             return false;
-        const int w = wa.width;
-        const auto px = grab(0, 0, w, wa.height);
-        if (px.empty())
+        const int sw = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), sh = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+        const int x0 = std::max(0, ox - margin), y0 = std::max(0, oy - margin);
+        const int x1 = std::min(sw, ox + w + margin), y1 = std::min(sh, oy + h + margin);
+        return writePpm(path, x1 - x0, y1 - y0, grabScreen(x0, y0, x1 - x0, y1 - y0));
+    }
+
+    static bool writePpm(const std::string &path, int w, int h, const std::vector<unsigned> &px)
+    {
+        if (px.empty() || px.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
             return false;
         std::FILE *f = std::fopen(path.c_str(), "wb");
         if (!f)
             return false;
-        std::fprintf(f, "P6\n%d %d\n255\n", w, wa.height);
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
         for (unsigned v : px) {
             const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
                                           static_cast<unsigned char>(v)};
@@ -660,6 +786,27 @@ public:
     }
 
 private:
+    std::vector<unsigned> grabFrom(Drawable d, Visual *visual, int x, int y, int w, int h)
+    {
+        std::vector<unsigned> out;
+        if (w <= 0 || h <= 0)
+            return out;
+        g_lastError = 0;
+        XImage *img = XGetImage(m_dpy, d, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                                ZPixmap);
+        if (!img || g_lastError) {
+            if (img)
+                XDestroyImage(img);
+            return out;
+        }
+        out.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back(toRgb(visual, XGetPixel(img, i, j)));
+        XDestroyImage(img);
+        return out;
+    }
+
     static unsigned channel(unsigned long pixel, unsigned long mask)
     {
         if (!mask)
@@ -672,12 +819,12 @@ private:
         return static_cast<unsigned>(value * 255 / bits);
     }
 
-    unsigned toRgb(unsigned long p) const
+    static unsigned toRgb(const Visual *visual, unsigned long p)
     {
-        if (!m_visual)
+        if (!visual)
             return static_cast<unsigned>(p & 0xffffff);
-        return (channel(p, m_visual->red_mask) << 16) | (channel(p, m_visual->green_mask) << 8) |
-               channel(p, m_visual->blue_mask);
+        return (channel(p, visual->red_mask) << 16) | (channel(p, visual->green_mask) << 8) |
+               channel(p, visual->blue_mask);
     }
 
     Display *m_dpy;
@@ -846,6 +993,12 @@ Options parseRun(int argc, char **argv)
             o.idleMs = number("--idle-ms");
         else if (a == "--idle-click")
             o.idleClick = parseCoords(value("--idle-click"), 2, "--idle-click");
+        else if (a == "--use-click")
+            o.use.push_back(parseUseClick(value("--use-click")));
+        else if (a == "--use-key")
+            o.use.push_back(parseUseKey(value("--use-key")));
+        else if (a == "--use-snaps")
+            o.useSnaps = value("--use-snaps");
         else if (a == "--steps")
             o.steps = number("--steps");
         else if (a == "--click")
@@ -875,7 +1028,93 @@ Options parseRun(int argc, char **argv)
         usage("--steps needs --click or --key");
     if (o.steps && o.shape.empty() && o.stepPixels.empty() && !o.stepLabel)
         usage("--steps needs something to wait for: --shape, --step-pixel or --step-label");
+    if (o.steps && !o.use.empty())
+        usage("--steps starts from the window as it opens: not after --use-click or --use-key");
     return o;
+}
+
+// The mixed use: each action in turn, from the window's place as it is then
+// (a nudge moves it), each waited out: its expected effect seen, then the
+// settling time. Afterwards no other window of the program may show: a list
+// left open or an error box means an action went astray. Returns what went
+// wrong, or nothing.
+template <class Gone>
+std::string driveUse(Probe &probe, const Options &o, Gone &&gone, Json &out)
+{
+    using E = UseAction::Expect;
+    struct Place {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    auto place = [&](Place *p) { return probe.origin(&p->x, &p->y) && probe.size(&p->w, &p->h); };
+    auto drain = [&] {
+        Clock::time_point dummy;
+        probe.waitFor(Clock::now(), [] { return false; }, [] { return false; }, &dummy);
+    };
+    Place first;
+    if (!place(&first))
+        return "window lost before the mixed use";
+    int done = 0;
+    for (const UseAction &a : o.use) {
+        const std::string which = "action " + std::to_string(done + 1) + " (" + a.text + ")";
+        Place before;
+        if (!place(&before))
+            return "window lost before " + which;
+        if (a.click) {
+            probe.movePointer(before.x + (*a.click)[0].at(o.height), before.y + (*a.click)[1].at(o.height));
+            drain();
+        }
+        const std::size_t othersBefore = probe.otherWindows().size();
+        std::vector<unsigned> imageBefore;
+        std::string shapeBefore;
+        if (a.expect == E::Changed) {
+            imageBefore = probe.grab(0, 0, before.w, before.h);
+            shapeBefore = probe.describeShape();
+        }
+        if (a.click)
+            probe.click();
+        else
+            probe.pressKey(a.key, a.modifiers);
+
+        auto effect = [&] {
+            Place now;
+            switch (a.expect) {
+            case E::Nothing:
+                return true;
+            case E::Resized:
+                return place(&now) && (now.w != before.w || now.h != before.h);
+            case E::Moved:
+                return place(&now) && (now.x != before.x || now.y != before.y);
+            case E::Opened:
+                return probe.otherWindows().size() > othersBefore;
+            case E::Closed:
+                return probe.otherWindows().empty();
+            case E::Changed:
+                return probe.describeShape() != shapeBefore || probe.grab(0, 0, before.w, before.h) != imageBefore;
+            }
+            return false;
+        };
+        static const char *const what[] = {"", "resize the window", "move the window", "open a window",
+                                           "close the program's other windows", "change the window"};
+        Clock::time_point when;
+        if (!probe.waitFor(Clock::now() + std::chrono::milliseconds(o.timeoutMs), effect, gone, &when))
+            return gone() ? which : which + " did not " + what[static_cast<int>(a.expect)] + " in " +
+                                        std::to_string(o.timeoutMs) + " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+        drain();
+        ++done;
+        if (!o.useSnaps.empty())
+            probe.writeScreenSnap(o.useSnaps + "-" + std::to_string(done) + ".ppm", 160);
+    }
+    Place last;
+    if (!place(&last))
+        return "window lost after the mixed use";
+    out.num("use_actions", done);
+    out.list("use_from", {first.x, first.y, first.w, first.h});
+    out.list("use_to", {last.x, last.y, last.w, last.h});
+    if (const auto others = probe.otherWindows(); !others.empty())
+        return "after the mixed use the program still shows " + std::to_string(others.size()) +
+               " other window(s): a list left open or an error box";
+    return "";
 }
 
 int runProgram(int argc, char **argv)
@@ -891,11 +1130,18 @@ int runProgram(int argc, char **argv)
     }
     XSetErrorHandler(recordError);
     Probe probe(dpy);
-    if (!probe.hasShape() || (o.steps && o.click && !probe.hasTest()) || (o.steps && o.key && !probe.hasTest())) {
+    const bool drives = (o.steps && (o.click || o.key)) || o.idleClick || !o.use.empty();
+    if (!probe.hasShape() || (drives && !probe.hasTest())) {
         out.str("error", "the X server lacks Shape or XTEST");
         std::puts(out.done().c_str());
         return 2;
     }
+    for (const auto &a : o.use)
+        if (!a.click && !probe.hasKey(a.key)) {
+            out.str("error", "no key on this display for " + a.text);
+            std::puts(out.done().c_str());
+            return 2;
+        }
     probe.setNudge(o.nudgeUs);
     probe.watchRoot();
     XSync(dpy, False);
@@ -978,6 +1224,14 @@ int runProgram(int argc, char **argv)
     out.num("rss_kb", first.rssKb);
     out.num("hwm_kb", first.hwmKb);
     out.num("threads", first.threads);
+
+    if (!o.use.empty()) {
+        const std::string failure = driveUse(probe, o, gone, out);
+        if (!failure.empty()) {
+            out.str("error", gone() ? "program " + describeExit(status) + " in the mixed use: " + failure : failure);
+            return finish(2);
+        }
+    }
 
     if (o.idleMs > 0) {
         if (o.idleClick) {
