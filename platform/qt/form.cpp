@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
-#include <xcb/xcb.h>
+#include <string>
 
 #include "platform/qt/native.h"
+#include "platform/qt/x11.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ constexpr int kMoveAnswerMs = 250;
 // Where the X server has the window now (its top-left pixel on the root), and
 // its size; nothing where there is no X server.
 std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* c = XConnection();
   if (c == nullptr || window->windowHandle() == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
@@ -56,25 +56,21 @@ std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
 // Tells the window where it is, as a window manager that refuses a request
 // should (a synthetic ConfigureNotify): the toolkit takes its place from it.
 void Announce(const xcb_configure_notify_event_t& actual) {
-  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  xcb_connection_t* c = XConnection();
   xcb_send_event(c, 0, actual.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&actual));
   xcb_flush(c);
 }
 
-// Whether a compositing manager runs (it owns the screen's _NET_WM_CM_S0).
+// Whether a compositing manager runs (it owns the screen's _NET_WM_CM_S<n>).
 bool CompositorRuns() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* c = XConnection();
   if (c == nullptr) return false;
-  static const char kName[] = "_NET_WM_CM_S0";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  const String name = "_NET_WM_CM_S" + std::to_string(ScreenNumber());
+  const xcb_atom_t atom = InternAtom(c, name.c_str(), true);
   xcb_get_selection_owner_reply_t* owner =
-      atom != nullptr && atom->atom != XCB_ATOM_NONE
-          ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)
-          : nullptr;
+      atom != XCB_ATOM_NONE ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr) : nullptr;
   const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
   std::free(owner);
-  std::free(atom);
   return runs;
 }
 

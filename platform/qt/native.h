@@ -33,6 +33,11 @@ void Guarded(Body&& body, Report how = Report::Box) noexcept {
   }
 }
 
+// The desktop's look, with the drop-down's arrow button narrow enough that a
+// 39-pixel drop-down still shows its text.
+class QStyle;
+QStyle* NewGuideStyle();
+
 // Paints the images and labels that lie directly on `owner`, in creation order.
 void PaintGraphicChildren(const TWinControl* owner, QPainter& painter);
 
