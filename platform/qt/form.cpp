@@ -117,7 +117,7 @@ class FormWidget final : public QWidget {
     Guarded([&] { Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() == Qt::LeftButton) drag_ = Drag::kNone;
   }
 
   // Where the window system says the window is comes from the window's own
@@ -135,7 +135,7 @@ class FormWidget final : public QWidget {
   bool event(QEvent* e) override {
     if (e->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
-    if (e->type() == QEvent::WindowBlocked) dragging_ = false;  // a modal box takes the pointer
+    if (e->type() == QEvent::WindowBlocked && drag_ != Drag::kManager) drag_ = Drag::kNone;  // a modal box takes the pointer
     return QWidget::event(e);
   }
 
@@ -152,20 +152,32 @@ class FormWidget final : public QWidget {
     message.Pos = {at.x(), at.y()};
     form_->WMNCHitTest(message);
     if (message.Result != HTCAPTION) return;
-    // The caption: the window follows the pointer from where it was pressed.
-    // First catch up with any way the pointer went since the press, since the
-    // window manager's move starts from where the pointer is by then; where
-    // there is no window manager, the window follows it itself until release.
+    // The caption: the window follows the pointer from where it was pressed,
+    // for as long as the button is down. A press handled late (a tap, or a
+    // busy moment) can find the button up already: that click is over, and
+    // was just a click.
+    xcb_connection_t* c = XConnection();
+    PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
+    if (c != nullptr && !QueryPointer(c, pointer)) return;
+    if (!pointer.left_down) return;
+    // First catch up with the way the pointer went since the press; the
+    // window manager then moves the window from there, where one runs, or
+    // the window follows the pointer itself until release.
     drag_offset_ = at - QPoint(form_->Left, form_->Top);
-    const QPoint to = QCursor::pos() - drag_offset_;
+    const QPoint to = QPoint(pointer.x, pointer.y) - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-    dragging_ = windowHandle() == nullptr || !windowHandle()->startSystemMove();
+    if (c != nullptr && WindowManagerRuns(c)) {
+      StartWindowManagerMove(c, static_cast<xcb_window_t>(winId()), pointer.x, pointer.y);
+      drag_ = Drag::kManager;
+    } else {
+      drag_ = Drag::kFollowing;
+    }
   }
   void Moved(const QMouseEvent& e) {
-    if (!dragging_) return;
+    if (drag_ != Drag::kFollowing) return;
     // A release we never saw (a modal box took it) ends the drag all the same.
     if (!(e.buttons() & Qt::LeftButton)) {
-      dragging_ = false;
+      drag_ = Drag::kNone;
       return;
     }
     const QPoint to = e.globalPosition().toPoint() - drag_offset_;
@@ -196,7 +208,10 @@ class FormWidget final : public QWidget {
   }
 
   TForm* form_;
-  bool dragging_ = false;
+  // How the window follows the pointer while the button is down: the window
+  // manager's move, or the window's own.
+  enum class Drag { kNone, kFollowing, kManager };
+  Drag drag_ = Drag::kNone;
   QPoint drag_offset_;
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
   QTimer unanswered_;
