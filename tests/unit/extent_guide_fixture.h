@@ -16,11 +16,6 @@ using Coordinates = std::vector<int>;  // of divider lines 1 to 8, or of some of
 template <Axis kAxis>
 class ExtentGuideTest : public CreatedForm {
  protected:
-  void SetUp() override {
-    DivisionCount = 0;
-    CreatedForm::SetUp();
-  }
-
   // Where a line stands: its Top in the row guide, its Left in the column guide.
   static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
 

@@ -115,7 +115,7 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
   for (const bool on_top : {true, false, true}) {
     form->BitBtn6->SetFocus();
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);

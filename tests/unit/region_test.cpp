@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "platform/forms.h"
-#include "shell/overlay.h"
+#include "shell/overlay_form.h"
+#include "shell/window_region.h"
 
 namespace {
 
