@@ -38,7 +38,7 @@ TEST_F(ColumnGuide, AtStart) {
     EXPECT_EQ(line->Height, 478);
     EXPECT_EQ(line->Color, clBlue);
   }
-  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_EQ(form->DivisionCount, 0);
   EXPECT_TRUE(errors.empty()) << "no handler runs at load";
   // Rows 0 and 1 and the rightmost column are see-through.
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(213, {0, 212}, 214)));
@@ -78,7 +78,7 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
         Choose(w.n);
         Extent(w.p);
       }
-      EXPECT_EQ(DivisionCount, w.n);
+      EXPECT_EQ(form->DivisionCount, w.n);
       EXPECT_EQ(Dividers(), WithParked(w.at));
       EXPECT_EQ(form->Panel5->Left, w.p - 1);
       EXPECT_EQ(form->Image25->Width, w.p);
@@ -168,7 +168,7 @@ TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
   const Columns at = Dividers();
   for (const bool on_top : {true, false}) {
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->Width, 400);
     EXPECT_TRUE(SameShape(Shape(), shape));
     EXPECT_EQ(Dividers(), at);

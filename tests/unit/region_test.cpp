@@ -3,20 +3,12 @@
 #include <set>
 #include <utility>
 
+#include "pixels.h"
 #include "platform/forms.h"
-#include "shell/overlay.h"
+#include "shell/overlay_form.h"
+#include "shell/window_region.h"
 
 namespace {
-
-using Pixels = std::set<std::pair<int, int>>;
-
-Pixels Fill(std::initializer_list<TRect> rects, int width, int height) {
-  Pixels p;
-  for (const TRect& r : rects)
-    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, height); ++y)
-      for (int x = std::max(r.Left, 0); x < std::min(r.Right, width); ++x) p.insert({x, y});
-  return p;
-}
 
 // What the window shows and takes clicks on: its region, cut to the window.
 Pixels WindowRegionPixels(TForm& form) {
@@ -30,13 +22,7 @@ Pixels WindowRegionPixels(TForm& form) {
   return p;
 }
 
-Pixels NativeShapePixels(TForm& form) {
-  Pixels p;
-  for (const TRect& r : WindowShapeRects(form.Handle))
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-  return p;
-}
+Pixels NativeShapePixels(TForm& form) { return ShapePixels(form.Handle); }
 
 // A small window: a strip on the left, two lines, a label on the window's
 // own surface, a panel with a button that pokes out of it, and controls that
@@ -57,7 +43,7 @@ class SmallWindow : public TForm {
   TPanel* toolbar;
 };
 
-const std::initializer_list<TRect> kChildren = {
+const std::vector<TRect> kChildren = {
     {0, 0, 10, 50}, {10, 0, 130, 1}, {10, 49, 100, 50}, {50, 20, 55, 25},
     {20, 10, 50, 30}, {-4, 30, 12, 40}, {95, 40, 125, 70}};
 
@@ -65,7 +51,7 @@ TEST(WindowRegion, FramelessWindowIsExactlyTheUnionOfItsDirectChildren) {
   SmallWindow form(bsNone);
   ASSERT_EQ(int(form.Width), int(form.ClientWidth));
   CutWindowToControls(form);
-  const Pixels expected = Fill(kChildren, 100, 50);
+  const Pixels expected = PixelsOf(kChildren, {0, 0, 100, 50});
   EXPECT_EQ(WindowRegionPixels(form), expected);
   EXPECT_EQ(NativeShapePixels(form), expected) << "the window system holds the same shape";
   // The button reaches to (75, 45) but counts only through its panel.
@@ -80,14 +66,15 @@ TEST(WindowRegion, FramedWindowKeepsItsWholeFrame) {
   ASSERT_GT(t, b);
   CutWindowToControls(form);
 
-  Pixels expected = Fill({{0, 0, form.Width, t}, {0, 0, b, form.Height},
-                          {form.Width - b, 0, form.Width, form.Height}, {0, form.Height - b, form.Width, form.Height}},
-                         form.Width, form.Height);
+  const TRect window{0, 0, form.Width, form.Height};
+  Pixels expected = PixelsOf({{0, 0, form.Width, t}, {0, 0, b, form.Height},
+                              {form.Width - b, 0, form.Width, form.Height}, {0, form.Height - b, form.Width, form.Height}},
+                             window);
   for (const TRect& r : kChildren) {
     // Children sit at the client origin and are cut to the client area.
     const TRect in_client{std::max(r.Left, 0) + b, std::max(r.Top, 0) + t, std::min(r.Right, 100) + b,
                           std::min(r.Bottom, 50) + t};
-    for (const auto& p : Fill({in_client}, form.Width, form.Height)) expected.insert(p);
+    for (const auto& p : PixelsOf({in_client}, window)) expected.insert(p);
   }
   EXPECT_EQ(WindowRegionPixels(form), expected);
   // The frame is the window manager's to draw; the client window is cut.
