@@ -4,8 +4,9 @@
 
 #include "platform/controls.h"
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+// A form is frameless: no frame and no title bar, so its client area is the
+// whole window.
+enum TFormBorderStyle { bsNone };
 enum TPosition { poDesigned, poDesktopCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 
@@ -15,8 +16,8 @@ class TForm : public TWinControl {
     String Caption = "Form1";
     int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
-    TFormBorderStyle BorderStyle = bsSizeable;
-    unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormBorderStyle BorderStyle = bsNone;
+    unsigned BorderIcons = 0;  // the empty set: there is no frame to carry them
     TPosition Position = poDesigned;
     TColor Color = clBtnFace;
     TFont Font;
@@ -27,8 +28,8 @@ class TForm : public TWinControl {
   explicit TForm(const Props& p);
   ~TForm() override;
 
-  int GetClientWidth() const { return width_ - 2 * frame_side_; }
-  int GetClientHeight() const { return height_ - frame_top_ - frame_side_; }
+  int GetClientWidth() const { return width_; }
+  int GetClientHeight() const { return height_; }
   ReadOnlyProperty<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
   ReadOnlyProperty<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
 
@@ -41,8 +42,6 @@ class TForm : public TWinControl {
   static TForm* FromHandle(HWND handle) { return reinterpret_cast<TForm*>(handle); }
 
   const String Caption;
-  const TFormBorderStyle BorderStyle;
-  const unsigned BorderIcons;
   TPosition Position() const { return position_; }
   TColor Color() const { return color_; }
   const TFont& Font() const { return font_; }
@@ -81,7 +80,6 @@ class TForm : public TWinControl {
   TColor color_;
   TFont font_;
   TBitmap icon_;
-  int frame_side_ = 0, frame_top_ = 0;
   bool activated_once_ = false;
   bool shown_once_ = false;
 };

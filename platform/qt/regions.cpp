@@ -29,6 +29,9 @@ bool Valid(HRGN r) {
   return false;
 }
 
+// The region is in window coordinates; the native window is the client area.
+TPoint ClientOrigin(TForm* form) { return FrameOffset(form->Width, form->Height, form->ClientWidth, form->ClientHeight); }
+
 int Complexity(const QRegion& r) {
   if (r.isEmpty()) return NULLREGION;
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -66,9 +69,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   if (region != nullptr && Loose().erase(region) == 0) return 0;
   ReleaseWindowRegion(form);
   if (region != nullptr) Owned()[window] = region;
-  // The region is in window coordinates; the native window is the client area.
-  const int ox = (form->Width - form->ClientWidth) / 2;
-  const int oy = form->Height - form->ClientHeight - ox;
+  const auto [ox, oy] = ClientOrigin(form);
   QRegion shape = region != nullptr ? region->region.translated(-ox, -oy)
                                     : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
   ApplyWindowShape(form, shape.intersected(QRect(0, 0, form->ClientWidth, form->ClientHeight)));
@@ -98,8 +99,7 @@ std::vector<TRect> WindowShapeRects(HWND window) {
   TForm* form = TForm::FromHandle(window);
   std::vector<TRect> rects;
   if (form == nullptr) return rects;
-  const int ox = (form->Width - form->ClientWidth) / 2;
-  const int oy = form->Height - form->ClientHeight - ox;
+  const auto [ox, oy] = ClientOrigin(form);
   QRegion shape = Q(form->Native())->mask();
   if (shape.isEmpty()) shape = QRegion(0, 0, form->ClientWidth, form->ClientHeight);
   for (const QRect& r : shape.translated(ox, oy).intersected(QRect(0, 0, form->Width, form->Height)))
