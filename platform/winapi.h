@@ -36,9 +36,6 @@ int CombineRgn(HRGN target, HRGN a, HRGN b, int mode);
 // The window owns the region from here on; a new one releases the old one.
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
 bool DeleteObject(HRGN region);
-// Copies the window's region into `into`; ERROR when the window has none.
-int GetWindowRgn(HWND window, HRGN into);
-bool PtInRegion(HRGN region, int x, int y);
 // The shape the window system holds for the window, in window coordinates:
 // the window's region cut to the window.
 std::vector<TRect> WindowShapeRects(HWND window);

@@ -3,10 +3,6 @@
 
 #include "platform/qt/native.h"
 
-struct HRGN__ {
-  QRegion region;
-};
-
 namespace {
 
 // Never destroyed: a program that ends through exit() (the toolkit does
@@ -84,14 +80,10 @@ void ReleaseWindowRegion(TForm* form) {
   Owned().erase(it);
 }
 
-int GetWindowRgn(HWND window, HRGN into) {
+HRGN WindowRegion(HWND window) {
   auto it = Owned().find(window);
-  if (it == Owned().end() || !Valid(into)) return ERROR;
-  into->region = it->second->region;
-  return Complexity(into->region);
+  return it == Owned().end() ? nullptr : it->second;
 }
-
-bool PtInRegion(HRGN region, int x, int y) { return Valid(region) && region->region.contains(QPoint(x, y)); }
 
 int LiveRegionCount() { return static_cast<int>(Loose().size()); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/forms.h"
+#include "region_support.h"
 #include "shell/overlay.h"
 
 namespace {
