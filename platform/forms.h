@@ -11,9 +11,17 @@ enum TPosition { poDesigned, poDesktopCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TWinControl {
+  int GetClientWidth() const { return width_; }
+  int GetClientHeight() const { return height_; }
+  TFormStyle GetFormStyle() const { return style_; }
+  void SetFormStyle(TFormStyle style);
+  HWND GetHandle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
+  TPosition GetPosition() const { return position_; }
+  TColor GetColor() const { return color_; }
+
  public:
   struct Props {
-    String Caption = "Form1";
+    String Caption = "Form1";  // never shown: no title bar, and the window list shows the application's title
     int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
     TFormBorderStyle BorderStyle = bsNone;
@@ -28,24 +36,14 @@ class TForm : public TWinControl {
   explicit TForm(const Props& p);
   ~TForm() override;
 
-  int GetClientWidth() const { return width_; }
-  int GetClientHeight() const { return height_; }
-  ReadOnlyProperty<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
-  ReadOnlyProperty<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
-
-  TFormStyle GetFormStyle() const { return style_; }
-  void SetFormStyle(TFormStyle style);
+  Property<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
+  Property<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
   Property<TForm, TFormStyle, &TForm::GetFormStyle, &TForm::SetFormStyle> FormStyle{this};
-
-  HWND GetHandle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
-  ReadOnlyProperty<TForm, HWND, &TForm::GetHandle> Handle{this};
+  Property<TForm, HWND, &TForm::GetHandle> Handle{this};
   static TForm* FromHandle(HWND handle) { return reinterpret_cast<TForm*>(handle); }
-
-  const String Caption;
-  TPosition Position() const { return position_; }
-  TColor Color() const { return color_; }
-  const TFont& Font() const { return font_; }
-  const TBitmap& Icon() const { return icon_; }
+  // How the first showing places the window; poDesigned from then on.
+  Property<TForm, TPosition, &TForm::GetPosition> Position{this};
+  Property<TForm, TColor, &TForm::GetColor> Color{this};
 
   void SetBounds(int left, int top, int width, int height) override;
   void Close();
@@ -75,10 +73,13 @@ class TForm : public TWinControl {
   }
 
  private:
+  // The application takes its icon from its main window.
+  friend class TApplication;
+  const TBitmap& Icon() const { return icon_; }
+
   TPosition position_;
   TFormStyle style_ = fsNormal;
   TColor color_;
-  TFont font_;
   TBitmap icon_;
   bool activated_once_ = false;
   bool shown_once_ = false;

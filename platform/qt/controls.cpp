@@ -7,7 +7,7 @@
 // windowed controls.
 
 TControl::TControl(TWinControl* parent, String name, int left, int top, int width, int height)
-    : Name(std::move(name)), left_(left), top_(top), width_(width), height_(height), parent_(parent) {
+    : name_(std::move(name)), left_(left), top_(top), width_(width), height_(height), parent_(parent) {
   if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
@@ -18,7 +18,7 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  const TRect old = BoundsRect();
+  const TRect old = GetBoundsRect();
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   left_ = left, top_ = top, width_ = width, height_ = height;
   BoundsChanged(old);
@@ -63,9 +63,9 @@ void TWinControl::BoundsChanged(const TRect&) {
   if (widget_ != nullptr) Q(widget_)->setGeometry(left_, top_, width_, height_);
 }
 
-bool TWinControl::Focused() const { return widget_ != nullptr && Q(widget_)->hasFocus(); }
+bool TWinControl::GetFocused() const { return widget_ != nullptr && Q(widget_)->hasFocus(); }
 void TWinControl::SetFocus() { Q(widget_)->setFocus(Qt::MouseFocusReason); }
-bool TWinControl::Showing() const { return widget_ != nullptr && Q(widget_)->isVisible(); }
+bool TWinControl::GetShowing() const { return widget_ != nullptr && Q(widget_)->isVisible(); }
 
 TBitmap TWinControl::Snapshot() const {
   const QImage image = Q(widget_)->grab().toImage().convertToFormat(QImage::Format_RGB32);

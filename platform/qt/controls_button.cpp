@@ -20,7 +20,7 @@ class ButtonWidget final : public QWidget {
           state.enabled = isEnabled();
           state.pressed = pressed_ && under_mouse_;
           state.focused = hasFocus();
-          const TBitmap face = DrawToolButton(button_->Glyph(), button_->NumGlyphs(), width(), height(), state,
+          const TBitmap face = DrawToolButton(button_->Glyph, button_->NumGlyphs, width(), height(), state,
                                               ColorToRGB(clBtnFace), ColorToRGB(clWindowFrame));
           QPainter(this).drawImage(0, 0, ToQImage(face));
         },

@@ -80,9 +80,9 @@ ComboWidget* Combo(NativeWidget* w) { return static_cast<ComboWidget*>(Q(w)); }
 }  // namespace
 
 TComboBox::TComboBox(const Props& p)
-    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), TabStop(p.TabStop) {
+    : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), tab_stop_(p.TabStop) {
   auto* combo = new ComboWidget(this, ToQFont(p.Font));
-  if (TabStop) combo->setFocusPolicy(Qt::StrongFocus);
+  if (tab_stop_) combo->setFocusPolicy(Qt::StrongFocus);
   QStringList items;
   for (const String& s : p.Items) items << QString::fromStdString(s);
   combo->addItems(items);
@@ -102,9 +102,7 @@ TComboBox::TComboBox(const Props& p)
 String TComboBox::GetText() const { return Combo(Native())->currentText().toStdString(); }
 void TComboBox::SetText(String text) { Combo(Native())->SetTextQuietly(QString::fromStdString(text)); }
 
-String TComboBox::SelText() const { return Combo(Native())->lineEdit()->selectedText().toStdString(); }
-
-std::vector<String> TComboBox::Items() const {
+std::vector<String> TComboBox::GetItems() const {
   std::vector<String> items;
   for (int i = 0; i < Combo(Native())->count(); ++i) items.push_back(Combo(Native())->itemText(i).toStdString());
   return items;

@@ -6,12 +6,12 @@
 // Images and labels have no window of their own: their parent paints them.
 
 TImage::TImage(const Props& p)
-    : TGraphicControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), Picture(p.Picture) {}
+    : TGraphicControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), picture_(p.Picture) {}
 
 void TImage::Paint(NativePainter* painter) const {
-  if (Picture.Empty()) return;
-  const int w = std::min(width_, Picture.Width()), h = std::min(height_, Picture.Height());
-  Q(painter)->drawImage(QPoint(left_, top_), ToQImage(Picture), QRect(0, 0, w, h));
+  if (picture_.Empty()) return;
+  const int w = std::min(width_, picture_.Width()), h = std::min(height_, picture_.Height());
+  Q(painter)->drawImage(QPoint(left_, top_), ToQImage(picture_), QRect(0, 0, w, h));
 }
 
 TLabel::TLabel(const Props& p)

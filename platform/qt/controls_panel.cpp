@@ -31,16 +31,15 @@ class PanelWidget final : public QWidget {
     QPainter p(this);
     const int w = width(), h = height();
     p.fillRect(rect(), ToQColor(panel_->Color));
-    if (panel_->BevelOuter() != bvNone && w > 0 && h > 0) {
-      const bool raised = panel_->BevelOuter() == bvRaised;
-      const QColor light = ToQColor(raised ? clBtnHighlight : clBtnShadow);
-      const QColor dark = ToQColor(raised ? clBtnShadow : clBtnHighlight);
+    if (panel_->BevelOuter == bvRaised && w > 0 && h > 0) {
+      const QColor light = ToQColor(clBtnHighlight);
+      const QColor dark = ToQColor(clBtnShadow);
       p.fillRect(0, 0, w, 1, light);
       p.fillRect(0, 0, 1, h, light);
       p.fillRect(w - 1, 0, 1, h, dark);  // the top-right and bottom-left corners are dark
       p.fillRect(0, h - 1, w, 1, dark);
     }
-    if (!panel_->Caption.empty()) {
+    if (!panel_->Caption->empty()) {
       // Centred on the panel even where it is wider than the panel: a one-pixel
       // line shows only the text's middle column. Laid out once, since a line
       // is painted again with every step of the extent.
@@ -65,8 +64,8 @@ class PanelWidget final : public QWidget {
 
 TPanel::TPanel(const Props& p)
     : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
-      Caption(p.Caption),
       OnClick(p.OnClick),
+      caption_(p.Caption),
       color_(p.Color),
       bevel_(p.BevelOuter) {
   AttachNative(N(new PanelWidget(this)));

@@ -99,7 +99,7 @@ class FormWidget final : public QWidget {
           // transparent: only the region becomes opaque.
           if (testAttribute(Qt::WA_TranslucentBackground))
             p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
-          p.fillRect(e->rect(), ToQColor(form_->Color()));
+          p.fillRect(e->rect(), ToQColor(form_->Color));
           PaintGraphicChildren(form_, p);
         },
         Report::StandardError);
@@ -203,10 +203,8 @@ FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->
 
 TForm::TForm(const Props& p)
     : TWinControl(nullptr, "Form1", p.Left, p.Top, p.ClientWidth, p.ClientHeight),
-      Caption(p.Caption),
       position_(p.Position),
       color_(p.Color),
-      font_(p.Font),
       icon_(p.Icon) {
   OnCreate = p.OnCreate;
   OnActivate = p.OnActivate;
@@ -215,7 +213,7 @@ TForm::TForm(const Props& p)
   // The window list shows the application, never the form's own caption.
   w->setWindowTitle(QString::fromStdString(Application->Title));
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
-  w->setFont(ToQFont(font_));
+  w->setFont(ToQFont(p.Font));
   w->resize(GetClientWidth(), GetClientHeight());
   AttachNative(N(w));
   w->move(left_, top_);
