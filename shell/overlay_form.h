@@ -32,9 +32,12 @@ class TOverlayForm : public TForm {
   TBitBtn* BitBtn6 = nullptr;
   TBitBtn* BitBtn7 = nullptr;
 
-  // True exactly while the window stays on top; only BitBtn6Click changes it.
+ private:
   bool GetTopMost() const { return top_most_; }
-  ReadOnlyProperty<TOverlayForm, bool, &TOverlayForm::GetTopMost> TopMost{this};
+
+ public:
+  // True exactly while the window stays on top; only BitBtn6Click changes it.
+  Property<TOverlayForm, bool, &TOverlayForm::GetTopMost> TopMost{this};
 
   // The one re-cut: the window region from the direct children. A guide that
   // writes more after the cut (the extent label) overrides it.

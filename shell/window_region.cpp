@@ -3,9 +3,8 @@
 void CutWindowToControls(TForm& form) {
   const int w = form.Width, h = form.Height;
   const int cw = form.ClientWidth, ch = form.ClientHeight;
-  const int ox = (w - cw) / 2;
+  const auto [ox, oy] = FrameOffset(w, h, cw, ch);
   HRGN region = CreateRectRgn(0, 0, w, h);
-  const int oy = h - ch - ox;
   HRGN client = CreateRectRgn(ox, oy, ox + cw, oy + ch);
   CombineRgn(region, region, client, RGN_DIFF);  // what remains is the frame
   DeleteObject(client);

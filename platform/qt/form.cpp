@@ -17,11 +17,6 @@
 
 namespace {
 
-// Frame sizes of a framed form, in window pixels: the left, right and bottom
-// border, and the title bar with the top border.
-constexpr int kFrameSide = 4;
-constexpr int kFrameTop = 24;
-
 // A window manager answers a move within a frame or two; one that has not
 // answered by then has refused it.
 constexpr int kMoveAnswerMs = 250;
@@ -104,7 +99,7 @@ class FormWidget final : public QWidget {
           // transparent: only the region becomes opaque.
           if (testAttribute(Qt::WA_TranslucentBackground))
             p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
-          p.fillRect(e->rect(), ToQColor(form_->Color()));
+          p.fillRect(e->rect(), ToQColor(form_->Color));
           PaintGraphicChildren(form_, p);
         },
         Report::StandardError);
@@ -222,37 +217,21 @@ FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->
 }  // namespace
 
 TForm::TForm(const Props& p)
-    : TWinControl(nullptr, "Form1", p.Left, p.Top, 0, 0),
-      Caption(p.Caption),
-      BorderStyle(p.BorderStyle),
-      BorderIcons(p.BorderIcons),
+    : TWinControl(nullptr, "Form1", p.Left, p.Top, p.ClientWidth, p.ClientHeight),
       position_(p.Position),
       color_(p.Color),
-      font_(p.Font),
       icon_(p.Icon) {
   OnCreate = p.OnCreate;
   OnActivate = p.OnActivate;
-  if (BorderStyle != bsNone) frame_side_ = kFrameSide, frame_top_ = kFrameTop;
-  width_ = p.ClientWidth + 2 * frame_side_;
-  height_ = p.ClientHeight + frame_top_ + frame_side_;
-
   auto* w = new FormWidget(this);
-  Qt::WindowFlags flags = Qt::Window;
-  if (BorderStyle == bsNone) {
-    flags |= Qt::FramelessWindowHint;
-  } else {
-    flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
-    if (BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
-  }
-  w->setWindowFlags(flags);
+  w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   // The window list shows the application, never the form's own caption.
   w->setWindowTitle(QString::fromStdString(Application->Title));
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
-  w->setFont(ToQFont(font_));
+  w->setFont(ToQFont(p.Font));
   w->resize(GetClientWidth(), GetClientHeight());
   AttachNative(N(w));
-  w->move(left_ + frame_side_, top_ + frame_top_);
+  w->move(left_, top_);
 }
 
 TForm::~TForm() { ReleaseWindowRegion(this); }
@@ -264,15 +243,15 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   FormWidget* w = Window(this);
   if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
   if (moved) {
-    const QPoint to(left_ + frame_side_, top_ + frame_top_);
+    const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
     w->move(to);
   }
 }
 
 void TForm::WindowMoved(int left, int top) {
-  left_ = left - frame_side_;
-  top_ = top - frame_top_;
+  left_ = left;
+  top_ = top;
 }
 
 void TForm::SetFormStyle(TFormStyle style) {

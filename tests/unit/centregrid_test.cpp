@@ -89,7 +89,7 @@ class CentreGrid : public CreatedForm {
   }
   std::vector<TRect> ChildRects() const {
     std::vector<TRect> rects;
-    for (int i = 0; i < form->ControlCount; ++i) rects.push_back(form->Controls[i]->BoundsRect());
+    for (int i = 0; i < form->ControlCount; ++i) rects.push_back(form->Controls[i]->BoundsRect);
     return rects;
   }
   Pixels Shape() const { return ShapePixels(form->Handle); }
@@ -118,7 +118,7 @@ TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
   EXPECT_EQ(form->Height, 521);
   EXPECT_EQ(form->Left, 40);
   EXPECT_EQ(form->Top, 10);
-  EXPECT_EQ(form->Position(), poDesigned);
+  EXPECT_EQ(form->Position, poDesigned);
   EXPECT_EQ(form->FormStyle, fsNormal);
 
   ASSERT_EQ(form->ControlCount, 87);
@@ -157,29 +157,29 @@ TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
     for (int side = 0; side < Sides(n); ++side) {
       auto* mark = dynamic_cast<TImage*>(Named(d.marks[side]));
       ASSERT_NE(mark, nullptr) << d.marks[side];
-      EXPECT_EQ(mark->BoundsRect(), (TRect{Column(n, side), 0, Column(n, side) + 1, mark_height})) << mark->Name;
-      EXPECT_EQ(mark->Picture.Width(), 1);
-      EXPECT_EQ(mark->Picture.Height(), 507);
+      EXPECT_EQ(mark->BoundsRect, (TRect{Column(n, side), 0, Column(n, side) + 1, mark_height})) << mark->Name;
+      EXPECT_EQ(mark->Picture->Width(), 1);
+      EXPECT_EQ(mark->Picture->Height(), 507);
       for (int row = 0; row < 3; ++row) {
         auto* label = dynamic_cast<TLabel*>(Named(d.labels[row][side]));
         ASSERT_NE(label, nullptr) << d.labels[row][side];
         EXPECT_EQ(label->Caption, n == 0 ? "C" : IntToStr(n));
         const int left = label == form->Label18 ? 2 : Column(n, side) - 2;
         const int width = n == 0 ? 5 : 4;  // the caption's extent in the label face
-        EXPECT_EQ(label->BoundsRect(), (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
+        EXPECT_EQ(label->BoundsRect, (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
         EXPECT_GT(Index(label), Index(mark)) << label->Name << " is drawn over its mark";
       }
     }
     if (n == 0) continue;
     auto* bracket = dynamic_cast<TImage*>(Named(d.bracket));
     ASSERT_NE(bracket, nullptr) << d.bracket;
-    EXPECT_EQ(bracket->BoundsRect(), (TRect{363 - 40 * n, 471 + 3 * n, 364 + 40 * n, 472 + 3 * n}));
+    EXPECT_EQ(bracket->BoundsRect, (TRect{363 - 40 * n, 471 + 3 * n, 364 + 40 * n, 472 + 3 * n}));
     EXPECT_EQ(bracket->Width, 80 * n + 1);
-    EXPECT_EQ(bracket->Picture.Width(), 792);
-    EXPECT_EQ(bracket->Picture.Height(), 1);
+    EXPECT_EQ(bracket->Picture->Width(), 792);
+    EXPECT_EQ(bracket->Picture->Height(), 1);
   }
-  EXPECT_EQ(form->Image2->BoundsRect(), (TRect{3, 500, 724, 521}));
-  EXPECT_EQ(form->Panel1->BoundsRect(), (TRect{298, 502, 431, 519}));
+  EXPECT_EQ(form->Image2->BoundsRect, (TRect{3, 500, 724, 521}));
+  EXPECT_EQ(form->Panel1->BoundsRect, (TRect{298, 502, 431, 519}));
 }
 
 TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
@@ -218,14 +218,14 @@ TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
     for (int j = i + 1; j < form->ControlCount; ++j) {
       const TControl* a = form->Controls[i];
       const TControl* b = form->Controls[j];
-      if (!Overlap(a->BoundsRect(), b->BoundsRect())) continue;
+      if (!Overlap(a->BoundsRect, b->BoundsRect)) continue;
       if (b == form->Panel1 && a == form->Image2) continue;
       const bool allowed = own_mark.count(b) != 0 && own_mark[b] == a;  // the later one is the label
       EXPECT_TRUE(allowed) << a->Name << " and " << b->Name << " overlap";
       label_over_mark += allowed;
     }
   EXPECT_EQ(label_over_mark, 57);
-  const TRect strip = form->Image2->BoundsRect(), panel = form->Panel1->BoundsRect();
+  const TRect strip = form->Image2->BoundsRect, panel = form->Panel1->BoundsRect;
   EXPECT_TRUE(panel.Left >= strip.Left && panel.Right <= strip.Right && panel.Top >= strip.Top &&
               panel.Bottom <= strip.Bottom);
 }
@@ -253,7 +253,7 @@ TEST_F(CentreGrid, PaintsEachLineInItsStepsColourAndEachLabelOverIt) {
   const Pixels labels = [&] {
     std::vector<TRect> boxes;
     for (int i = 0; i < form->ControlCount; ++i)
-      if (dynamic_cast<TLabel*>(form->Controls[i])) boxes.push_back(form->Controls[i]->BoundsRect());
+      if (dynamic_cast<TLabel*>(form->Controls[i])) boxes.push_back(form->Controls[i]->BoundsRect);
     return PixelsOf(boxes);
   }();
   auto rgb = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
@@ -347,11 +347,11 @@ TEST_F(CentreGrid, ToolbarButtonsStandInOneRowInsideTheStrip) {
       {form->BitBtn4, {49, 2, 64, 15}}, {form->BitBtn6, {86, 2, 98, 15}}, {form->BitBtn7, {115, 2, 130, 15}},
   };
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(buttons[i].button->Parent(), form->Panel1);
+    EXPECT_EQ(buttons[i].button->Parent, form->Panel1);
     EXPECT_EQ(form->Panel1->Controls[i], buttons[i].button) << "later buttons lie above earlier ones";
-    EXPECT_EQ(buttons[i].button->BoundsRect(), buttons[i].at) << buttons[i].button->Name;
-    EXPECT_EQ(buttons[i].button->NumGlyphs(), 2);
-    EXPECT_EQ(buttons[i].button->Glyph().Width(), 32);
+    EXPECT_EQ(buttons[i].button->BoundsRect, buttons[i].at) << buttons[i].button->Name;
+    EXPECT_EQ(buttons[i].button->NumGlyphs, 2);
+    EXPECT_EQ(buttons[i].button->Glyph->Width(), 32);
   }
   EXPECT_EQ(TBitBtn::GlyphOffset(12, 13), (TPoint{-1, -1})) << "the stay-on-top picture in its narrower face";
 }
@@ -378,7 +378,7 @@ TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
     for (int i = 1; i <= 4; ++i) {
       button->SetFocus();
       ((*form).*c.click)(button);
-      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_FALSE(button->Focused) << button->Name;
       EXPECT_TRUE(button->Enabled);
     }
     EXPECT_EQ(form->Left, left + 4 * c.dx) << button->Name;
@@ -405,7 +405,7 @@ TEST_F(CentreGrid, StayOnTopGoesAboveAndBackKeepingPlaceAndShape) {
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);
     EXPECT_EQ(Shape(), shape);
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
   EXPECT_EQ(LiveRegionCount(), 0);
 }
@@ -416,9 +416,9 @@ TEST_F(CentreGrid, APressOnItsOwnSurfaceDragsAndCloseHidesTheWindow) {
   form->WMNCHitTest(message);
   EXPECT_EQ(message.Result, HTCAPTION);
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace

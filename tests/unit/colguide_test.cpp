@@ -48,7 +48,7 @@ TEST_F(ColumnGuide, TheHorizontalScrollBarIsNineHighFromTheStartAndAfterTheToggl
   form->Show();
   const std::vector<TRect> shape = Shape();
   for (int click = 0; click < 2; ++click) {
-    EXPECT_EQ(form->ScrollBar1->BoundsRect(), (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
+    EXPECT_EQ(form->ScrollBar1->BoundsRect, (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
     form->BitBtn6Click(form->BitBtn6);
   }
   EXPECT_TRUE(SameShape(Shape(), shape));
@@ -86,7 +86,7 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
       std::set<int> columns{0, w.p - 1};
       columns.insert(w.at.begin(), w.at.end());
       EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, columns, form->Width)));
-      for (TPanel* line : AllLines()) EXPECT_EQ(line->BoundsRect().Top, 2) << line->Name << " only moves across";
+      for (TPanel* line : AllLines()) EXPECT_EQ(line->BoundsRect->Top, 2) << line->Name << " only moves across";
     }
   EXPECT_TRUE(errors.empty());
 }

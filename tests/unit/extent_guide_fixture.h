@@ -67,7 +67,7 @@ class ExtentGuideTest : public CreatedForm {
         TPoint at;
         GetCursorPos(at);
         EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-        EXPECT_FALSE(button->Focused()) << button->Name;
+        EXPECT_FALSE(button->Focused) << button->Name;
         EXPECT_TRUE(button->Enabled);
       }
     EXPECT_EQ(form->Left, 300);

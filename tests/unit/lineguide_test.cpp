@@ -93,7 +93,7 @@ TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
       TPoint at;
       GetCursorPos(at);
       EXPECT_EQ(at, (TPoint{300 + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_FALSE(button->Focused) << button->Name;
       EXPECT_TRUE(button->Enabled);
     }
   }
@@ -116,16 +116,16 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
     EXPECT_EQ(form->Height, 69);
     EXPECT_EQ(Shape(), StripAndLine());
     EXPECT_EQ(form->Panel13->Color, clRed);
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
   EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(LineGuide, CloseHidesTheWindow) {
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace

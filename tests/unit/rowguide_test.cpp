@@ -39,7 +39,7 @@ TEST_F(RowGuide, AtStart) {
   EXPECT_EQ(form->Label1->Top, 66);
   EXPECT_GE(form->Label1->Width, 20);
   EXPECT_EQ(form->ComboBox1->Text, "row");
-  EXPECT_EQ(form->ComboBox1->Items(), (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(form->ComboBox1->Items, (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(form->ScrollBar1->Position, 214);
   EXPECT_EQ(form->Panel5->Top, 213);
   EXPECT_EQ(Dividers(), Rows(8, 0));
@@ -204,7 +204,7 @@ TEST_F(RowGuide, APastedTextOfAnyLengthIsOneErrorAndChangesNothing) {
   for (const String& e : errors) EXPECT_NE(e.find("is not a valid integer value"), String::npos);
   EXPECT_EQ(form->DivisionCount, 3);
   EXPECT_EQ(Dividers(), WithParked({71, 142}));
-  EXPECT_EQ(form->ComboBox1->Items().size(), 8u);
+  EXPECT_EQ(form->ComboBox1->Items->size(), 8u);
 }
 
 TEST_F(RowGuide, ChipsRecolourAllTenLinesAndNeverTheShape) {
@@ -277,15 +277,15 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
     EXPECT_EQ(form->ScrollBar1->Left, 3);
     EXPECT_EQ(form->ScrollBar1->Width, 9);
     EXPECT_EQ(form->Label1->Caption, " 400");
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
 }
 
 TEST_F(RowGuide, CloseHidesTheWindow) {
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace
