@@ -87,7 +87,7 @@ class FormWidget final : public QWidget {
   // A move we asked for; the window system reports it back, or refuses it.
   void MoveAsked(QPoint to) {
     pending_moves_.push_back(to);
-    unanswered_.start();
+    if (!unanswered_.isActive()) unanswered_.start();
   }
 
  protected:
@@ -185,19 +185,29 @@ class FormWidget final : public QWidget {
     auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
     if (it != pending_moves_.end()) {
       pending_moves_.erase(pending_moves_.begin(), it + 1);
+      answered_ = true;
+    } else {
+      pending_moves_.clear();
+      form_->WindowMoved(at.x(), at.y());
+    }
+    // Every move asked for has been answered: nothing is left to watch for.
+    if (pending_moves_.empty()) unanswered_.stop();
+  }
+  // A manager that answers at all is only behind: it is given another
+  // while. One that has answered none of the moves asked for in a whole
+  // while refuses client moves without a word, and leaves the window where
+  // it was: the form and the toolkit take that place back, so the next
+  // nudge starts from there.
+  void MovesUnanswered() {
+    if (pending_moves_.empty()) return;
+    if (answered_) {
+      answered_ = false;
+      unanswered_.start();
       return;
     }
     pending_moves_.clear();
-    form_->WindowMoved(at.x(), at.y());
-  }
-  // A while after the last move we asked for, the window is where the window
-  // manager has put it. One that refuses client moves without a word leaves
-  // it where it was: the form and the toolkit take that place back, so the
-  // next nudge starts from there.
-  void MovesUnanswered() {
     const auto actual = ActualGeometry(this);
     if (!actual || QPoint(actual->x, actual->y) == pos()) return;
-    pending_moves_.clear();
     form_->WindowMoved(actual->x, actual->y);
     Announce(*actual);
   }
@@ -209,6 +219,7 @@ class FormWidget final : public QWidget {
   Drag drag_ = Drag::kNone;
   QPoint drag_offset_;
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
+  bool answered_ = false;             // some were reported back since the last look
   QTimer unanswered_;
 };
 
