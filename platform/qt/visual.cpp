@@ -123,8 +123,7 @@ std::optional<VisualKind> VisualToUse(const std::vector<VisualKind>& visuals, xc
   for (const VisualKind& v : visuals) {
     if (!DrawnRight(v)) continue;
     if (v.id == default_visual) return v;
-    if (best == nullptr || std::pair(Opaque(v), ColourBits(v)) > std::pair(Opaque(*best), ColourBits(*best)))
-      best = &v;
+    if (Opaque(v) && (best == nullptr || ColourBits(v) > ColourBits(*best))) best = &v;
   }
   if (best == nullptr) return std::nullopt;
   return *best;
@@ -142,8 +141,8 @@ void UseAVisualDrawnRight() {
     // The toolkit would map windows it cannot paint, and fill the terminal
     // with its complaints at every repaint.
     std::fprintf(stderr,
-                 "%s: the X display's screen is %d-bit %s, with no TrueColor visual of 15 bits or more to draw "
-                 "in. It needs an X screen of depth 15, 16, 24 or 30.\n",
+                 "%s: the X display's screen is %d-bit %s, with no TrueColor visual of depth 15, 16, 24 or 30 "
+                 "to draw in. It needs an X screen of one of those depths.\n",
                  Application->Title.c_str(), default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
                  default_visual != visuals.end() ? ClassName(default_visual->visual_class) : "unknown");
     std::fflush(stderr);
@@ -154,6 +153,7 @@ void UseAVisualDrawnRight() {
   // The toolkit gives a window the first visual listed with the channel sizes
   // its format asks for, and fills in the sizes it leaves open from the
   // default visual: asked for the chosen visual's sizes, it takes that one.
+  // A window it makes see-through asks for an alpha channel all the same.
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRedBufferSize(std::popcount(use->red_mask));
   format.setGreenBufferSize(std::popcount(use->green_mask));

@@ -26,8 +26,11 @@ struct VisualKind {
 bool DrawnRight(const VisualKind& visual);
 
 // The visual to draw in: the default one where it is drawn right; else the
-// drawn-right one with the most colour bits, an opaque one before one with an
-// alpha channel, the first listed of equals; nothing where none is drawn right.
+// opaque drawn-right one with the most colour bits, the first listed of
+// equals; nothing where there is none. A visual with an alpha channel stands
+// in for no other: the server keeps such windows off screen and shows them
+// converted to the default visual, which on an 8-bit screen leaves a few
+// colours of theirs.
 std::optional<VisualKind> VisualToUse(const std::vector<VisualKind>& visuals, xcb_visualid_t default_visual);
 
 // Once the toolkit has connected and before its first window: the windows are
