@@ -63,8 +63,9 @@ bool WindowManagerRuns(xcb_connection_t* c) {
   return runs;
 }
 
-// Set once the toolkit has connected: the screen's default visual is not
-// TrueColor, so the installed colour map decides how our windows look.
+// Set once the toolkit has connected: the windows are drawn in another visual
+// than the default one, so the default colour map, installed from the start,
+// is not theirs.
 bool colormap_matters = false;
 
 void InstallColormapOf(QWidget* window) {
@@ -148,8 +149,8 @@ void UseAVisualDrawnRight() {
     std::fflush(stderr);
     std::_Exit(1);
   }
-  colormap_matters = default_visual == visuals.end() || default_visual->visual_class != XCB_VISUAL_CLASS_TRUE_COLOR;
   if (use->id == screen->root_visual) return;
+  colormap_matters = true;
   // The toolkit gives a window the first visual listed with the channel sizes
   // its format asks for, and fills in the sizes it leaves open from the
   // default visual: asked for the chosen visual's sizes, it takes that one.

@@ -38,8 +38,8 @@ std::optional<VisualKind> VisualToUse(const std::vector<VisualKind>& visuals, xc
 // program ends with one line and status 1.
 void UseAVisualDrawnRight();
 
-// For a top-level window, once it shows: on a screen whose default visual is
-// not TrueColor, its colour map is installed where no window manager runs to
-// install it (one that runs installs the active window's); the screen shows
-// every window through the installed map.
+// For a top-level window, once it shows: where it is drawn in another visual
+// than the default one, its colour map is installed where no window manager
+// runs to install it (one that runs installs the active window's); the screen
+// shows every window through the installed map.
 void InstallColormapWhenShown(QWidget* window);
