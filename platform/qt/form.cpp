@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/qt/native.h"
+#include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
 namespace {
@@ -78,6 +79,7 @@ class FormWidget final : public QWidget {
     // shape alone cuts the window, and painting stays as cheap as it was.
     setAttribute(CompositorRuns() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    InstallColormapWhenShown(this);
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(kMoveAnswerMs);
     QObject::connect(&unanswered_, &QTimer::timeout, this,
