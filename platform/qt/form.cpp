@@ -1,3 +1,5 @@
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -70,7 +72,7 @@ bool CompositorRuns() {
   return runs;
 }
 
-class FormWidget final : public QWidget {
+class FormWidget final : public QWidget, QAbstractNativeEventFilter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
     // Under a compositor, an alpha channel as well as the X shape: one that
@@ -84,7 +86,9 @@ class FormWidget final : public QWidget {
     unanswered_.setInterval(kMoveAnswerMs);
     QObject::connect(&unanswered_, &QTimer::timeout, this,
                      [this] { Guarded([&] { MovesUnanswered(); }, Report::StandardError); });
+    qApp->installNativeEventFilter(this);
   }
+  ~FormWidget() override { qApp->removeNativeEventFilter(this); }
 
   // A move we asked for; the window system reports it back, or refuses it.
   void MoveAsked(QPoint to) {
@@ -126,6 +130,19 @@ class FormWidget final : public QWidget {
       const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
       Guarded([&] { MovedBySystem(reported + frameGeometry().topLeft() - geometry().topLeft()); });
     }
+    return false;
+  }
+
+  // A window manager that takes the window into its frame, or dies and
+  // leaves it to the root, may have moved it without a word the toolkit
+  // hears (one killed mid-drag never says where the drag ended): the form
+  // reads its place again whenever the window's parent changes.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) == XCB_REPARENT_NOTIFY &&
+        reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == static_cast<xcb_window_t>(winId()))
+      QTimer::singleShot(0, this, [this] { Guarded([&] { PlaceReread(); }, Report::StandardError); });
     return false;
   }
 
@@ -211,6 +228,19 @@ class FormWidget final : public QWidget {
     const auto actual = ActualGeometry(this);
     if (!actual || QPoint(actual->x, actual->y) == pos()) return;
     form_->WindowMoved(actual->x, actual->y);
+    Announce(*actual);
+  }
+
+  void PlaceReread() {
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
+    const auto actual = ActualGeometry(this);
+    if (!actual) return;
+    const QPoint at(actual->x, actual->y);
+    if (at == QPoint(form_->Left, form_->Top) && at == pos()) return;
+    pending_moves_.clear();
+    unanswered_.stop();
+    form_->WindowMoved(at.x(), at.y());
     Announce(*actual);
   }
 

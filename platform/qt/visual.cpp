@@ -52,17 +52,6 @@ std::vector<VisualKind> VisualsOf(xcb_connection_t* c, xcb_screen_t* screen) {
   return visuals;
 }
 
-// Whether a window manager has taken the screen (it owns WM_S<n>).
-bool WindowManagerRuns(xcb_connection_t* c) {
-  const std::string name = "WM_S" + std::to_string(ScreenNumber());
-  const xcb_atom_t atom = InternAtom(c, name.c_str(), true);
-  if (atom == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
-  const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return runs;
-}
-
 // Set once the toolkit has connected: the windows are drawn in another visual
 // than the default one, so the default colour map, installed from the start,
 // is not theirs.

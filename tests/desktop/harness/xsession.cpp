@@ -344,6 +344,14 @@ void XSession::RestartWindowManager() {
   StartWindowManager();
 }
 
+void XSession::KillWindowManager() {
+  if (wm_pid_ <= 0 || !dpy_) throw std::logic_error("KillWindowManager: no window manager runs");
+  kill(wm_pid_, SIGKILL);
+  detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
+}
+
 void XSession::EndServer() {
   if (dpy_) {
     XCloseDisplay(dpy_);

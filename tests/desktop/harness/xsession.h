@@ -103,6 +103,9 @@ class XSession {
   // restarts it or it crashes and comes back; returns once the new one manages
   // the screen (the windows already there included).
   void RestartWindowManager();
+  // Kills the window manager (as when it crashes) and returns once its
+  // selection is gone; has_window_manager() is false from then on.
+  void KillWindowManager();
   // Takes the X server away under the programs on it. The harness's own
   // connection is closed first, so nothing of the session but its processes
   // can be used afterwards.
