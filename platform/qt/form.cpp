@@ -133,15 +133,17 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     return false;
   }
 
-  // A window manager that takes the window into its frame, or dies and
-  // leaves it to the root, may have moved it without a word the toolkit
-  // hears (one killed mid-drag never says where the drag ended): the form
-  // reads its place again whenever the window's parent changes.
+  // A window manager that dies (or gives way to another) hands the window
+  // back to the root without a word about where it is: one killed mid-drag
+  // never says where the drag ended. The form reads its place again then. A
+  // manager that takes the window into its frame tells the window itself.
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* e = static_cast<const xcb_generic_event_t*>(message);
-    if ((e->response_type & 0x7F) == XCB_REPARENT_NOTIFY &&
-        reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == static_cast<xcb_window_t>(winId()))
+    if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
+    const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+    xcb_connection_t* c = XConnection();
+    if (c != nullptr && reparent->window == static_cast<xcb_window_t>(winId()) && reparent->parent == RootWindow(c))
       QTimer::singleShot(0, this, [this] { Guarded([&] { PlaceReread(); }, Report::StandardError); });
     return false;
   }
