@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -82,6 +84,22 @@ QString ErrorBoxQString(const String& message, int quoted_budget) {
          QChar(kPopDirectionalIsolate) + "'" + ShownShortened(rest, kWordingLength) + '.';
 }
 
+// One OK button picture for every box. The toolkit's icon engine files each
+// pixmap it draws in the application's pixmap cache under the key of the
+// icon's own loaded pixmap, and the entry outlives the icon: a fresh icon for
+// each box would leave its 16 x 16 pixmap behind, about 2 KB a box. A change
+// of icon theme makes a new picture.
+void ShareButtonIcon(QAbstractButton* button) {
+  if (button == nullptr || button->icon().isNull()) return;  // the desktop's buttons show no pictures
+  struct Kept {
+    QString theme;
+    QIcon icon;
+  };
+  static Kept* const kept = new Kept;  // never freed: no pixmap may go after the toolkit has
+  if (kept->icon.isNull() || kept->theme != QIcon::themeName()) *kept = {QIcon::themeName(), button->icon()};
+  button->setIcon(kept->icon);
+}
+
 // The toolkit's own limits for a message box, which it sizes by them on the
 // screen it opens on, its parent's: a message wider than half the screen, and
 // at most 500 pixels, is wrapped; a box grows to the whole width of a screen
@@ -137,6 +155,7 @@ void TApplication::ShowException(const Exception& e) {
   QWidget* parent = MainForm != nullptr ? Q(MainForm->Native()) : nullptr;
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString(), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);  // whatever the message holds, it is never markup
+  ShareButtonIcon(box.button(QMessageBox::Ok));
   SetOneLineText(box, e.Message);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

@@ -5,9 +5,12 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -363,6 +366,42 @@ TEST_F(RowGuideErrorBoxOnASmallScreen, TheWholeWordingFitsOnOneLineOnTheScreen) 
         << c.what << ": the box at " << at << " is not all on the screen";
     Close(box);
   }
+}
+
+// Resident memory of a process, in bytes.
+long ResidentBytes(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(RowGuideErrorBox, MemoryStaysFlatOverThousandsOfBoxes) {
+  g.Click(10, 22);
+  desk::KeyTap(g.x(), XK_End);
+  // "rowx" and "row" in turn, each a box closed with Return.
+  int shown = 0;
+  const auto boxes = [&](int n) {
+    for (int i = 0; i < n; ++i, ++shown) {
+      desk::KeyTap(g.x(), shown % 2 == 0 ? XK_x : XK_BackSpace);
+      Window box = 0;
+      ASSERT_TRUE(g.WaitFor([&] { return (box = ErrorBox()) != 0 && desk::ActiveWindow(g.x()) == box; }))
+          << "box " << shown;
+      desk::KeyTap(g.x(), XK_Return);
+      ASSERT_TRUE(g.WaitFor([&] { return desk::ActiveWindow(g.x()) == g.window(); })) << "box " << shown;
+    }
+  };
+  // The first boxes load the faces, the pictures and the toolkit's caches.
+  ASSERT_NO_FATAL_FAILURE(boxes(100));
+  const long before = ResidentBytes(g.app().pid());
+  constexpr int kBoxes = 1000;
+  ASSERT_NO_FATAL_FAILURE(boxes(kBoxes));
+  const long growth = ResidentBytes(g.app().pid()) - before;
+  RecordProperty("bytes_per_box", std::to_string(growth / kBoxes));
+  std::cout << "resident memory " << before / 1024 << " KiB, then " << growth / 1024 << " KiB more after " << kBoxes
+            << " boxes\n";
+  // A box that kept its 16 x 16 button picture would grow it by 2 KB a box.
+  EXPECT_LT(growth, kBoxes * 256L) << growth / kBoxes << " bytes a box";
 }
 
 }  // namespace
