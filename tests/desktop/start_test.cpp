@@ -57,6 +57,89 @@ TEST(RowGuideStart, ChangesTheEnvironmentOnlyWhileItRunsOneThreadAndStillEndsThe
   EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
 }
 
+// The start-up notification's end as it reaches `root`: the message, once
+// its closing NUL has come, or "" if none comes in time.
+std::string EndOfLaunchFeedback(desk::XSession& x, Window root, desk::Duration timeout) {
+  const Atom begin = x.atom("_NET_STARTUP_INFO_BEGIN"), more = x.atom("_NET_STARTUP_INFO");
+  std::string message;
+  desk::WaitUntil(
+      [&] {
+        XSync(x.dpy(), False);
+        XEvent e;
+        while (XCheckTypedWindowEvent(x.dpy(), root, ClientMessage, &e)) {
+          if (e.xclient.message_type == begin) message.clear();
+          if (e.xclient.message_type == begin || e.xclient.message_type == more)
+            message.append(e.xclient.data.b, sizeof e.xclient.data.b);
+        }
+        return message.find('\0') != std::string::npos;
+      },
+      timeout);
+  return message.find('\0') != std::string::npos ? message.substr(0, message.find('\0')) : "";
+}
+
+// The program's viewable top-level window on the screen of `root`.
+Window WindowOfPidUnder(desk::XSession& x, Window root, pid_t pid) {
+  Window root_back = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (XQueryTree(x.dpy(), root, &root_back, &parent, &children, &n) == 0) return 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) {
+    const auto owner = desk::GetProperty(x, children[i], "_NET_WM_PID");
+    if (owner && !owner->values.empty() && static_cast<pid_t>(owner->values[0]) == pid &&
+        desk::WindowViewable(x, children[i]))
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+struct SecondScreenCompositor {
+  const char* name;
+  int owned_selection;  // the screen whose _NET_WM_CM_S<n> a compositor holds
+  int depth;            // the guide's window's depth on screen 1
+};
+void PrintTo(const SecondScreenCompositor& c, std::ostream* os) { *os << "_NET_WM_CM_S" << c.owned_selection; }
+
+class StartedOnTheSecondScreen : public ::testing::TestWithParam<SecondScreenCompositor> {};
+
+// On ":N.1" everything the start does with the screen is screen 1's: its
+// window, the launch feedback's end on its root, and its compositor.
+TEST_P(StartedOnTheSecondScreen, ShowsThereEndsTheLaunchFeedbackThereAndAsksItsCompositor) {
+  desk::XSession x(1920, 1080, desk::WindowManager::kNone, {{1280, 800}});
+  const Window first = x.root_of_screen(0), second = x.root_of_screen(1);
+  ASSERT_NE(first, second);
+  XSelectInput(x.dpy(), first, PropertyChangeMask);
+  XSelectInput(x.dpy(), second, PropertyChangeMask);
+  const int owned = GetParam().owned_selection;
+  const Window compositor =
+      XCreateSimpleWindow(x.dpy(), x.root_of_screen(owned), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = x.atom("_NET_WM_CM_S" + std::to_string(owned));
+  XSetSelectionOwner(x.dpy(), selection, compositor, CurrentTime);
+  ASSERT_EQ(XGetSelectionOwner(x.dpy(), selection), compositor);
+
+  desk::App app(x, ROWGUIDE_BINARY, {},
+                {{"DISPLAY", x.display_name() + ".1"}, {"DESKTOP_STARTUP_ID", "guides-second-screen_TIME0"}});
+  Window w = 0;
+  ASSERT_TRUE(desk::WaitUntil([&] { return (w = WindowOfPidUnder(x, second, app.pid())) != 0 || !app.Running(); }))
+      << app.Describe();
+  ASSERT_NE(w, 0u) << app.Describe();
+  EXPECT_EQ(WindowOfPidUnder(x, first, app.pid()), 0u);
+  XWindowAttributes a{};
+  ASSERT_NE(XGetWindowAttributes(x.dpy(), w, &a), 0);
+  EXPECT_EQ((desk::Rect{a.x, a.y, a.width, a.height}), (desk::Rect{384, 293, 512, 214}));
+  EXPECT_EQ(a.depth, GetParam().depth);
+
+  EXPECT_EQ(EndOfLaunchFeedback(x, second, desk::kDefaultTimeout), "remove: ID=guides-second-screen_TIME0");
+  EXPECT_EQ(EndOfLaunchFeedback(x, first, desk::Duration(200)), "");
+  EXPECT_TRUE(app.Running()) << app.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCompositor, StartedOnTheSecondScreen,
+    ::testing::Values(SecondScreenCompositor{"OnTheFirstScreenOnly", 0, 24},
+                      SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
 // program has started.

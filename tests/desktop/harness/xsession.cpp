@@ -189,7 +189,8 @@ const char* WindowManagerName(WindowManager wm) {
 XSession::XSession(int width, int height, bool window_manager)
     : XSession(width, height, window_manager ? DefaultWindowManager() : WindowManager::kNone) {}
 
-XSession::XSession(int width, int height, WindowManager wm) : width_(width), height_(height), wm_(wm) {
+XSession::XSession(int width, int height, WindowManager wm, std::vector<std::pair<int, int>> more_screens)
+    : width_(width), height_(height), wm_(wm), more_screens_(std::move(more_screens)) {
   const auto t0 = std::chrono::steady_clock::now();
   try {
     Start();
@@ -199,6 +200,10 @@ XSession::XSession(int width, int height, WindowManager wm) : width_(width), hei
   }
   startup_time_ = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - t0);
 }
+
+Window XSession::root_of_screen(int screen) const { return RootWindow(dpy_, screen); }
+
+XSession::XSession(int width, int height, WindowManager wm) : XSession(width, height, wm, {}) {}
 
 XSession::~XSession() { Shutdown(); }
 
@@ -228,6 +233,11 @@ void XSession::Start() {
         o.argv = {"Xvfb",   "-displayfd", std::to_string(ready),
                   "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
                   "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
+        for (std::size_t n = 0; n < more_screens_.size(); ++n) {
+          const auto [w, h] = more_screens_[n];
+          o.argv.insert(o.argv.end(),
+                        {"-screen", std::to_string(n + 1), std::to_string(w) + "x" + std::to_string(h) + "x24"});
+        }
         o.env = detail::EnvironmentWith({});
         o.stdout_path = log;
         o.stderr_path = log;

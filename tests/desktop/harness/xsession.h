@@ -50,6 +50,9 @@ class XSession {
   XSession(int width, int height, WindowManager wm);
   // With `window_manager`, the DefaultWindowManager().
   explicit XSession(int width = 1920, int height = 1080, bool window_manager = true);
+  // With further screens of these sizes (width, height) beside screen 0, as
+  // ":N.1", ":N.2" ...; a window manager manages screen 0 only.
+  XSession(int width, int height, WindowManager wm, std::vector<std::pair<int, int>> more_screens);
   // Closes the connection, ends the window manager and the server and reaps
   // them, and removes the session's private directory.
   ~XSession();
@@ -59,6 +62,7 @@ class XSession {
 
   Display* dpy() const { return dpy_; }
   Window root() const { return root_; }
+  Window root_of_screen(int screen) const;
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& display_name() const { return display_name_; }  // ":N"
@@ -120,6 +124,7 @@ class XSession {
   int width_;
   int height_;
   WindowManager wm_;
+  std::vector<std::pair<int, int>> more_screens_;
   std::filesystem::path dir_;
   std::filesystem::path home_;
   std::string display_name_;
