@@ -204,7 +204,29 @@ void ReleaseHeldMessages() {
   held.clear();
 }
 
+// The X server went away. Qt's word for it comes first, from its Xlib
+// error handler or its own connection; after it Xlib would add two lines of
+// its own, or Qt a line in its own words. One line instead, in ours.
+bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
+
+[[noreturn]] void EndForLostDisplay() {
+  const char* display = getenv("DISPLAY");
+  std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", ForTerminal(Application->Title).c_str(),
+               ForTerminal(display != nullptr ? display : "").c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// A warning while the connection is already broken (a shared-memory segment
+// the server cannot give) is the lost display's too.
+void WatchForALostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  xcb_connection_t* c = XConnection();
+  if (DisplayLost(text) || (c != nullptr && xcb_connection_has_error(c) != 0)) EndForLostDisplay();
+  passed_on(type, context, text);
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (DisplayLost(text)) EndForLostDisplay();
   // Qt carries on without a thread it could not start (its X event reader,
   // say), and then never shows the window or crashes.
   if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) OutOfMemory("a thread cannot be started");
@@ -254,7 +276,7 @@ void StartToolkit(String& program) {
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
-  qInstallMessageHandler(passed_on);
+  qInstallMessageHandler(WatchForALostDisplay);
   ReleaseHeldMessages();
   if (fonts.joinable()) fonts.join();
 }

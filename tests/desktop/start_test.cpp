@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -152,7 +153,10 @@ class OneConnectionDisplay {
   }
 
  public:
-  explicit OneConnectionDisplay(desk::XSession& x) {
+  // With `server_bytes`, the server goes away once it has sent that many
+  // bytes to the program.
+  explicit OneConnectionDisplay(desk::XSession& x, std::size_t server_bytes = SIZE_MAX)
+      : server_bytes_(server_bytes) {
     // A display number of its own, claimed with a lock file as X servers
     // claim theirs, so that no server started meanwhile takes it.
     for (int n = 600; n < 700 && lock_.empty(); ++n) {
@@ -230,14 +234,18 @@ class OneConnectionDisplay {
     std::strncpy(a.sun_path, server.c_str(), sizeof a.sun_path - 1);
     if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
       char buffer[65536];
+      std::size_t sent = 0;
       while (!stop_) {
         pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
         if (poll(p, 2, 20) <= 0) continue;
         bool open = true;
         for (int i = 0; i < 2 && open; ++i) {
           if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-          const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+          const std::size_t room = i == 0 ? sizeof buffer : std::min(sizeof buffer, server_bytes_ - sent);
+          const ssize_t n = room > 0 ? read(p[i].fd, buffer, room) : 0;
           open = n > 0 && write(i == 0 ? upstream : client, buffer, static_cast<std::size_t>(n)) == n;
+          if (i == 1 && n > 0) sent += static_cast<std::size_t>(n);
+          open &= sent < server_bytes_;
         }
         if (!open) break;
       }
@@ -247,6 +255,7 @@ class OneConnectionDisplay {
     refuse.join();
   }
 
+  std::size_t server_bytes_;
   std::string lock_, path_, xauthority_;
   int number_ = 0;
   int listener_ = -1;
@@ -264,5 +273,31 @@ TEST(RowGuideStart, NeedsOnlyOneConnectionToTheDisplaySoItCannotLoseTheDisplayBe
   EXPECT_EQ(display.connections(), 1);
   EXPECT_EQ(desk::RootGeometry(x, w), (desk::Rect{704, 433, 512, 214}));
 }
+
+// The X server gone at points all through the start: once it has sent the
+// program this many bytes. The whole start takes about 40 KB here; its last
+// few KB (the window shown and first painted) are where the toolkit's Xlib
+// and its own connection both used to speak. Between about 10 and 15 KB the
+// toolkit itself crashes on a reply it never got, inside its connection's
+// set-up, so no point lies there.
+class XServerGoneDuringTheStart : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(XServerGoneDuringTheStart, EndsTheProgramWithOneLineAndAnErrorStatus) {
+  desk::XSession x(1920, 1080, false);
+  OneConnectionDisplay display(x, GetParam());
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  std::istringstream err(app.Stderr());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(err, line);)
+    if (!line.empty()) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u) << app.Stderr();
+  EXPECT_TRUE(lines[0].starts_with("rowguide: ")) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachPoint, XServerGoneDuringTheStart,
+                         ::testing::Values<std::size_t>(0, 2000, 5000, 8000, 16000, 20000, 25000, 30000,
+                                                                34000, 36000, 37000, 38000));
 
 }  // namespace
