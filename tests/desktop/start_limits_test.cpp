@@ -141,12 +141,20 @@ TEST(StartedUnderASoftLimit, OfEightDescriptorsShowsAPaintedWindow) {
 // reach the terminal as its own control sequences.
 TEST(StartedOnAnUnreachableDisplay, ShowsTheDisplaysNameWithItsControlCharactersEscaped) {
   desk::XSession x(1920, 1080, false);
-  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", ":97\x1b]0;owned\x07\x1b[2J\r"}});
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", ":97\x1b]0;owned\x07\x1b[2J\r\xc2\x9b\x9b\xc3\xa9"}});
   EXPECT_TRUE(app.WaitExit(desk::Duration(8000)).exited(1)) << app.Describe();
   const std::vector<std::string> lines = LinesOf(app.Stderr());
   ASSERT_EQ(lines.size(), 1u) << app.Stderr();
-  EXPECT_NE(lines[0].find(R"(":97\x1b]0;owned\x07\x1b[2J\x0d")"), std::string::npos) << lines[0];
-  for (const char c : app.Stderr()) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_NE(lines[0].find(R"(":97\x1b]0;owned\x07\x1b[2J\x0d\u{9b}\x9b)" "\xc3\xa9\""), std::string::npos) << lines[0];
+  // Nothing a terminal obeys is left: no C0 control but the newline, no C1
+  // control, raw or in UTF-8 (an é stays as it is).
+  const std::string said = app.Stderr();
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    const auto c = static_cast<unsigned char>(said[i]);
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F)) << "byte " << int(c) << " at " << i;
+    EXPECT_FALSE(c == 0xC2 && i + 1 < said.size() && static_cast<unsigned char>(said[i + 1]) < 0xA0) << i;
+    EXPECT_FALSE(c >= 0x80 && c < 0xA0 && (i == 0 || static_cast<unsigned char>(said[i - 1]) < 0xC2)) << i;
+  }
 }
 
 }  // namespace
