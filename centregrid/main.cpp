@@ -1,5 +1,5 @@
 #include "centregrid/unit1.h"
-#include "shell/overlay.h"
+#include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
     "centregrid", "Centre grid: a see-through template for centring things on screen",

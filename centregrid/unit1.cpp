@@ -4,17 +4,12 @@
 
 #include "art/buttons.h"
 #include "art/centregrid.h"
-#include "art/icon.h"
 #include "art/label_face.h"
-#include "shell/overlay.h"
-#include "shell/toolbar.h"
+#include "shell/bitmap.h"
 
 TForm1* Form1 = nullptr;
-bool TopMost = false;
 
 namespace {
-
-constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = false};
 
 // A control of the template: its name and the field that holds it.
 template <class T>
@@ -78,15 +73,10 @@ int LabelLeft(const Field<TLabel>& label, int column) {
 }  // namespace
 
 TForm1::TForm1()
-    : TForm({.Caption = "Form1",
-             .Left = 40, .Top = 10,  // opened here, as designed
-             .ClientWidth = 727, .ClientHeight = 521,
-             .BorderStyle = bsNone,
-             .BorderIcons = 0,
-             .Position = poDesigned,
-             .Color = clBtnFace,
-             .Font = {"Times New Roman", -8, clWindowText},
-             .Icon = ToBitmap(art::AppIcon())}) {
+    : TOverlayForm({.Left = 40, .Top = 10,  // opened here, as designed
+                    .ClientWidth = 727, .ClientHeight = 521,
+                    .Position = poDesigned},
+                   {.nudge_moves_cursor = false}) {  // a nudge leaves the pointer where it is
   // The labels size themselves to their captions in our own face, loaded once.
   [[maybe_unused]] static const int label_faces = AddFontMemResource(art::LabelFaceBdf());
 
@@ -143,22 +133,3 @@ TForm1::TForm1()
 
   OnCreate = Handler(&TForm1::FormCreate);
 }
-
-void TForm1::FormCreate(TObject*) { CutWindowToControls(*this); }
-
-void TForm1::WMNCHitTest(TWMNCHitTest& Message) {
-  TForm::WMNCHitTest(Message);
-  CaptionFromClient(Message);
-}
-
-// The window moves a pixel beneath the pointer, which stays where it is.
-void TForm1::BitBtn1Click(TObject*) { Nudge(*this, *Panel1, *BitBtn1, -1, 0, kToolbar); }
-void TForm1::BitBtn2Click(TObject*) { Nudge(*this, *Panel1, *BitBtn2, +1, 0, kToolbar); }
-void TForm1::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
-void TForm1::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
-
-void TForm1::BitBtn6Click(TObject* Sender) {
-  ToggleStayOnTop(*this, TopMost, *BitBtn6, [&] { FormCreate(Sender); });
-}
-
-void TForm1::BitBtn7Click(TObject*) { Close(); }

@@ -2,15 +2,16 @@
 // The centre grid's window: a fixed centring template of marks 40 pixels
 // apart about a red centre mark, nested brackets that close each pair into a
 // U, numbered labels on the marks and a striped strip carrying the toolbar.
-#include "platform/forms.h"
+#include "shell/overlay_form.h"
 
-class TForm1 : public TForm {
+class TForm1 : public TOverlayForm {
  public:
   TForm1();
 
   // The strip, then step by step from the centre outwards: the marks (left,
   // right), the bracket, and the labels on the marks in the rows at 16, 238
-  // and 460 (left, right); then the toolbar. This is the stored order.
+  // and 460 (left, right); then the toolbar, the overlay window's. This is the
+  // stored order.
   TImage* Image2;
   TImage* Image9;
   TLabel* Label29;
@@ -97,23 +98,6 @@ class TForm1 : public TForm {
   TLabel* Label94;
   TLabel* Label16;
   TLabel* Label17;
-  TPanel* Panel1;
-  TBitBtn* BitBtn1;
-  TBitBtn* BitBtn2;
-  TBitBtn* BitBtn3;
-  TBitBtn* BitBtn4;
-  TBitBtn* BitBtn6;
-  TBitBtn* BitBtn7;
-
-  void FormCreate(TObject* Sender);
-  void WMNCHitTest(TWMNCHitTest& Message) override;
-  void BitBtn1Click(TObject* Sender);
-  void BitBtn2Click(TObject* Sender);
-  void BitBtn3Click(TObject* Sender);
-  void BitBtn4Click(TObject* Sender);
-  void BitBtn6Click(TObject* Sender);
-  void BitBtn7Click(TObject* Sender);
 };
 
 extern TForm1* Form1;
-extern bool TopMost;

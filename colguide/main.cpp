@@ -1,5 +1,5 @@
 #include "colguide/unit1.h"
-#include "shell/overlay.h"
+#include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
     "colguide", "Column guide: a see-through ruler for widths on screen",

@@ -1,13 +1,10 @@
 #include "colguide/unit1.h"
 
 #include "art/buttons.h"
-#include "art/icon.h"
 #include "art/stripes.h"
-#include "shell/overlay.h"
+#include "shell/bitmap.h"
 
 TForm1* Form1 = nullptr;
-bool TopMost = false;
-int DivisionCount = 0;
 
 namespace {
 
@@ -24,16 +21,10 @@ TPanel::Props GuideLine(TWinControl* parent, const char* name, int left, const c
 }  // namespace
 
 TForm1::TForm1()
-    : TExtentGuideForm({.Caption = "Form1",
-                        .Left = 322, .Top = 16,  // not used: the window opens centred
+    : TExtentGuideForm({.Left = 322, .Top = 16,  // not used: the window opens centred
                         .ClientWidth = 214, .ClientHeight = 521,
-                        .BorderStyle = bsNone,
-                        .BorderIcons = 0,
-                        .Position = poDesktopCenter,
-                        .Color = clBtnFace,
-                        .Font = {"Times New Roman", -8, clWindowText},
-                        .Icon = ToBitmap(art::AppIcon())},
-                       Axis::Horizontal, 213, DivisionCount, TopMost) {
+                        .Position = poDesktopCenter},
+                       Axis::Horizontal, 213) {
   // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
   Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 480, .Width = 213, .Height = 42,
                            .Picture = ToBitmap(art::ColumnStripe())});

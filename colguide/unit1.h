@@ -11,5 +11,3 @@ class TForm1 : public TExtentGuideForm {
 };
 
 extern TForm1* Form1;
-extern bool TopMost;
-extern int DivisionCount;

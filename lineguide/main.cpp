@@ -1,5 +1,5 @@
 #include "lineguide/unit1.h"
-#include "shell/overlay.h"
+#include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
     "lineguide", "Line guide: one long see-through line for aligning things on screen",

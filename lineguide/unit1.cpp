@@ -1,17 +1,12 @@
 #include "lineguide/unit1.h"
 
 #include "art/buttons.h"
-#include "art/icon.h"
 #include "art/stripes.h"
-#include "shell/overlay.h"
-#include "shell/toolbar.h"
+#include "shell/bitmap.h"
 
 TForm1* Form1 = nullptr;
-bool TopMost = false;
 
 namespace {
-
-constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = true};
 
 // A line along the window's top row, from the strip's right edge.
 TPanel::Props Line(TWinControl* parent, const char* name, int width) {
@@ -22,15 +17,10 @@ TPanel::Props Line(TWinControl* parent, const char* name, int width) {
 }  // namespace
 
 TForm1::TForm1()
-    : TForm({.Caption = "Form1",
-             .Left = 59, .Top = 267,  // not used: the window opens centred
-             .ClientWidth = 667, .ClientHeight = 69,
-             .BorderStyle = bsNone,
-             .BorderIcons = 0,
-             .Position = poDesktopCenter,
-             .Color = clBtnFace,
-             .Font = {"Times New Roman", -8, clWindowText},
-             .Icon = ToBitmap(art::AppIcon())}) {
+    : TOverlayForm({.Left = 59, .Top = 267,  // not used: the window opens centred
+                    .ClientWidth = 667, .ClientHeight = 69,
+                    .Position = poDesktopCenter},
+                   {.nudge_moves_cursor = true}) {
   // Name     Kind      Parent, Left, Top, Width, Height, look and settings, event
   // The strip is 71 high in a 69-row window: its last two rows never show.
   Image25 = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 71,
@@ -66,23 +56,6 @@ TForm1::TForm1()
   OnCreate = Handler(&TForm1::FormCreate);
 }
 
-// The window region only: there is no label to write.
-void TForm1::FormCreate(TObject*) { CutWindowToControls(*this); }
-
-void TForm1::WMNCHitTest(TWMNCHitTest& Message) {
-  TForm::WMNCHitTest(Message);
-  CaptionFromClient(Message);
-}
-
 // The chips recolour the long line alone; the short lines under it stay blue.
 void TForm1::Panel2Click(TObject*) { Panel13->Color = clRed; }
 void TForm1::Panel3Click(TObject*) { Panel13->Color = clBlue; }
-
-void TForm1::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
-void TForm1::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
-
-void TForm1::BitBtn6Click(TObject* Sender) {
-  ToggleStayOnTop(*this, TopMost, *BitBtn6, [&] { FormCreate(Sender); });
-}
-
-void TForm1::BitBtn7Click(TObject*) { Close(); }

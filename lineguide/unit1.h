@@ -1,19 +1,17 @@
 #pragma once
 // The line guide's window: one long horizontal line running right from the
-// top edge of a short stripe strip that carries the toolbar.
-#include "platform/forms.h"
+// top edge of a short stripe strip that carries the toolbar. The toolbar and
+// its handlers are the overlay window's; the line guide nudges up and down
+// only, and its chips recolour the long line alone.
+#include "shell/overlay_form.h"
 
-class TForm1 : public TForm {
+class TForm1 : public TOverlayForm {
  public:
   TForm1();
 
-  // The layout, in stored order (creation order; later windows lie above).
+  // The layout, in stored order (creation order; later windows lie above),
+  // less the toolbar's Panel1 and buttons, which the overlay window holds.
   TImage* Image25;
-  TPanel* Panel1;
-  TBitBtn* BitBtn3;
-  TBitBtn* BitBtn4;
-  TBitBtn* BitBtn6;
-  TBitBtn* BitBtn7;
   TPanel* Panel3;
   TPanel* Panel2;
   TPanel* Panel4;
@@ -26,15 +24,8 @@ class TForm1 : public TForm {
   TPanel* Panel12;
   TPanel* Panel13;
 
-  void FormCreate(TObject* Sender);
-  void WMNCHitTest(TWMNCHitTest& Message) override;
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
-  void BitBtn3Click(TObject* Sender);
-  void BitBtn4Click(TObject* Sender);
-  void BitBtn6Click(TObject* Sender);
-  void BitBtn7Click(TObject* Sender);
 };
 
 extern TForm1* Form1;
-extern bool TopMost;

@@ -12,7 +12,7 @@
 
 #include "art/icon.h"
 #include "platform/image_file.h"
-#include "shell/overlay.h"
+#include "shell/bitmap.h"
 
 namespace {
 

@@ -2,6 +2,12 @@
 // The controls a window is laid out from. Images and labels are painted on
 // their parent's surface and take no press of their own; the others are
 // windows of their own, each later sibling above the earlier ones.
+//
+// Every name a window reads or writes on a control or form is a property
+// ("Panel5->Top = P - 1", "ComboBox1->Text"), read-only where the value is
+// fixed at creation or derived by the platform; what a control does is a
+// method (SetBounds, SetFocus, Close); an event is its On... handler, set
+// from the layout.
 #include <functional>
 #include <vector>
 
@@ -22,21 +28,26 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 void FireEvent(const TNotifyEvent& handler, TObject* sender);
 
 class TControl : public TObject {
- public:
-  ~TControl() override;
-  TControl(const TControl&) = delete;
-  TControl& operator=(const TControl&) = delete;
-
+  // What the properties below go through.
   int GetLeft() const { return left_; }
   int GetTop() const { return top_; }
-  virtual int GetWidth() const { return width_; }
-  virtual int GetHeight() const { return height_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
   bool GetEnabled() const { return enabled_; }
   void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   void SetEnabled(bool enabled);
+  const String& GetName() const { return name_; }
+  TWinControl* GetParent() const { return parent_; }
+  TRect GetBoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+
+ public:
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
   virtual void SetBounds(int left, int top, int width, int height);
 
   // Relative to the parent's client area (the screen, for a form).
@@ -45,16 +56,16 @@ class TControl : public TObject {
   Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width{this};
   Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
   Property<TControl, bool, &TControl::GetEnabled, &TControl::SetEnabled> Enabled{this};
-
-  const String Name;
-  TWinControl* Parent() const { return parent_; }
-  TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+  Property<TControl, const String&, &TControl::GetName> Name{this};
+  Property<TControl, TWinControl*, &TControl::GetParent> Parent{this};
+  Property<TControl, TRect, &TControl::GetBoundsRect> BoundsRect{this};
 
  protected:
   TControl(TWinControl* parent, String name, int left, int top, int width, int height);
   virtual void BoundsChanged(const TRect& old) = 0;
   virtual void EnabledChanged() {}
 
+  const String name_;
   int left_, top_, width_, height_;
   bool enabled_ = true;
   TWinControl* parent_;
@@ -71,24 +82,27 @@ class TGraphicControl : public TControl {
 };
 
 class TWinControl : public TControl {
+  int GetControlCount() const { return static_cast<int>(controls_.size()); }
+  bool GetFocused() const;
+  bool GetShowing() const;
+
  public:
   ~TWinControl() override;
 
-  int GetControlCount() const { return static_cast<int>(controls_.size()); }
   // Every direct child, windowed or not, in creation order.
-  ReadOnlyProperty<TWinControl, int, &TWinControl::GetControlCount> ControlCount{this};
+  Property<TWinControl, int, &TWinControl::GetControlCount> ControlCount{this};
   struct ControlList {
     const TWinControl* owner;
     TControl* operator[](int i) const { return owner->controls_.at(static_cast<std::size_t>(i)); }
   };
   const ControlList Controls{this};
 
-  bool Focused() const;
+  Property<TWinControl, bool, &TWinControl::GetFocused> Focused{this};
+  Property<TWinControl, bool, &TWinControl::GetShowing> Showing{this};  // on the screen, it and all its parents
   void SetFocus();
-  bool Showing() const;  // on the screen, it and all its parents
   // What the control paints now, with its children, as a picture its size.
   TBitmap Snapshot() const;
-  NativeWidget* Native() const { return widget_; }
+  NativeWidget* Native() const { return widget_; }  // for the platform's own code
   // Called once when the form is first shown and its child windows come to life.
   virtual void CreateWnd();
 
@@ -108,6 +122,8 @@ class TWinControl : public TControl {
 // ---------------------------------------------------------------------------
 
 class TImage : public TGraphicControl {
+  const TBitmap& GetPicture() const { return picture_; }
+
  public:
   struct Props {
     const char* Name = "";
@@ -116,11 +132,17 @@ class TImage : public TGraphicControl {
     TBitmap Picture;  // drawn at natural size from the top-left, cut to the control
   };
   explicit TImage(const Props& p);
-  TBitmap Picture;
+  Property<TImage, const TBitmap&, &TImage::GetPicture> Picture{this};
   void Paint(NativePainter* painter) const override;
+
+ private:
+  const TBitmap picture_;
 };
 
 class TLabel : public TGraphicControl {
+  String GetCaption() const { return caption_; }
+  void SetCaption(String text);
+
  public:
   struct Props {
     const char* Name = "";
@@ -135,8 +157,6 @@ class TLabel : public TGraphicControl {
   };
   explicit TLabel(const Props& p);
 
-  String GetCaption() const { return caption_; }
-  void SetCaption(String text);
   Property<TLabel, String, &TLabel::GetCaption, &TLabel::SetCaption> Caption{this};
   void Paint(NativePainter* painter) const override;
 
@@ -149,9 +169,14 @@ class TLabel : public TGraphicControl {
   TFont font_;
 };
 
-enum TBevelCut { bvNone, bvLowered, bvRaised };
+enum TBevelCut { bvNone, bvRaised };
 
 class TPanel : public TWinControl {
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor c);
+  TBevelCut GetBevelOuter() const { return bevel_; }
+  const String& GetCaption() const { return caption_; }
+
  public:
   struct Props {
     const char* Name = "";
@@ -164,14 +189,13 @@ class TPanel : public TWinControl {
   };
   explicit TPanel(const Props& p);
 
-  TColor GetColor() const { return color_; }
-  void SetColor(TColor c);
   Property<TPanel, TColor, &TPanel::GetColor, &TPanel::SetColor> Color{this};
-  TBevelCut BevelOuter() const { return bevel_; }
-  const String Caption;
+  Property<TPanel, TBevelCut, &TPanel::GetBevelOuter> BevelOuter{this};
+  Property<TPanel, const String&, &TPanel::GetCaption> Caption{this};
   TNotifyEvent OnClick;
 
  private:
+  const String caption_;
   TColor color_;
   TBevelCut bevel_;
 };
@@ -180,6 +204,9 @@ class TPanel : public TWinControl {
 // the first while enabled, the second while disabled. It takes the focus only
 // from the mouse.
 class TBitBtn : public TWinControl {
+  const TBitmap& GetGlyph() const { return glyph_; }
+  int GetNumGlyphs() const { return num_glyphs_; }
+
  public:
   struct Props {
     const char* Name = "";
@@ -191,21 +218,24 @@ class TBitBtn : public TWinControl {
   };
   explicit TBitBtn(const Props& p);
 
-  const TBitmap& Glyph() const { return glyph_; }
-  int NumGlyphs() const { return num_glyphs_; }
+  Property<TBitBtn, const TBitmap&, &TBitBtn::GetGlyph> Glyph{this};
+  Property<TBitBtn, int, &TBitBtn::GetNumGlyphs> NumGlyphs{this};
   TNotifyEvent OnClick;
 
   // Where image pixel (x, y) lands on a button of this size, before pressing.
   static TPoint GlyphOffset(int width, int height);
 
  private:
-  TBitmap glyph_;
-  int num_glyphs_;
+  const TBitmap glyph_;
+  const int num_glyphs_;
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
 class TScrollBar : public TWinControl {
+  int GetPosition() const;
+  void SetPosition(int v);
+
  public:
   struct Props {
     const char* Name = "";
@@ -218,8 +248,6 @@ class TScrollBar : public TWinControl {
   };
   explicit TScrollBar(const Props& p);
 
-  int GetPosition() const;
-  void SetPosition(int v);
   Property<TScrollBar, int, &TScrollBar::GetPosition, &TScrollBar::SetPosition> Position{this};
   TNotifyEvent OnChange;
 
@@ -242,6 +270,11 @@ enum TComboBoxStyle { csDropDown };
 // takes is not by the mouse, its whole text is selected, so the first key
 // typed replaces it.
 class TComboBox : public TWinControl {
+  String GetText() const;
+  void SetText(String text);
+  std::vector<String> GetItems() const;
+  bool GetTabStop() const { return tab_stop_; }
+
  public:
   struct Props {
     const char* Name = "";
@@ -260,16 +293,15 @@ class TComboBox : public TWinControl {
   };
   explicit TComboBox(const Props& p);
 
-  String GetText() const;
-  void SetText(String text);
   Property<TComboBox, String, &TComboBox::GetText, &TComboBox::SetText> Text{this};
-  std::vector<String> Items() const;
-  const bool TabStop;
-  // The part of the text that is selected.
-  String SelText() const;
+  Property<TComboBox, std::vector<String>, &TComboBox::GetItems> Items{this};
+  Property<TComboBox, bool, &TComboBox::GetTabStop> TabStop{this};
   TNotifyEvent OnChange;
 
   // What the user does, for callers without a mouse or keyboard (tests).
   void SelectItem(int index);
   void EditText(String text);
+
+ private:
+  const bool tab_stop_;
 };

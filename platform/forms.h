@@ -4,19 +4,28 @@
 
 #include "platform/controls.h"
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+// A form is frameless: no frame and no title bar, so its client area is the
+// whole window.
+enum TFormBorderStyle { bsNone };
 enum TPosition { poDesigned, poDesktopCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TWinControl {
+  int GetClientWidth() const { return width_; }
+  int GetClientHeight() const { return height_; }
+  TFormStyle GetFormStyle() const { return style_; }
+  void SetFormStyle(TFormStyle style);
+  HWND GetHandle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
+  TPosition GetPosition() const { return position_; }
+  TColor GetColor() const { return color_; }
+
  public:
   struct Props {
-    String Caption = "Form1";
+    String Caption = "Form1";  // never shown: no title bar, and the window list shows the application's title
     int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
-    TFormBorderStyle BorderStyle = bsSizeable;
-    unsigned BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormBorderStyle BorderStyle = bsNone;
+    unsigned BorderIcons = 0;  // the empty set: there is no frame to carry them
     TPosition Position = poDesigned;
     TColor Color = clBtnFace;
     TFont Font;
@@ -27,26 +36,14 @@ class TForm : public TWinControl {
   explicit TForm(const Props& p);
   ~TForm() override;
 
-  int GetClientWidth() const { return width_ - 2 * frame_side_; }
-  int GetClientHeight() const { return height_ - frame_top_ - frame_side_; }
-  ReadOnlyProperty<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
-  ReadOnlyProperty<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
-
-  TFormStyle GetFormStyle() const { return style_; }
-  void SetFormStyle(TFormStyle style);
+  Property<TForm, int, &TForm::GetClientWidth> ClientWidth{this};
+  Property<TForm, int, &TForm::GetClientHeight> ClientHeight{this};
   Property<TForm, TFormStyle, &TForm::GetFormStyle, &TForm::SetFormStyle> FormStyle{this};
-
-  HWND GetHandle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
-  ReadOnlyProperty<TForm, HWND, &TForm::GetHandle> Handle{this};
+  Property<TForm, HWND, &TForm::GetHandle> Handle{this};
   static TForm* FromHandle(HWND handle) { return reinterpret_cast<TForm*>(handle); }
-
-  const String Caption;
-  const TFormBorderStyle BorderStyle;
-  const unsigned BorderIcons;
-  TPosition Position() const { return position_; }
-  TColor Color() const { return color_; }
-  const TFont& Font() const { return font_; }
-  const TBitmap& Icon() const { return icon_; }
+  // How the first showing places the window; poDesigned from then on.
+  Property<TForm, TPosition, &TForm::GetPosition> Position{this};
+  Property<TForm, TColor, &TForm::GetColor> Color{this};
 
   void SetBounds(int left, int top, int width, int height) override;
   void Close();
@@ -76,12 +73,14 @@ class TForm : public TWinControl {
   }
 
  private:
+  // The application takes its icon from its main window.
+  friend class TApplication;
+  const TBitmap& Icon() const { return icon_; }
+
   TPosition position_;
   TFormStyle style_ = fsNormal;
   TColor color_;
-  TFont font_;
   TBitmap icon_;
-  int frame_side_ = 0, frame_top_ = 0;
   bool activated_once_ = false;
   bool shown_once_ = false;
 };

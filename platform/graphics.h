@@ -9,14 +9,12 @@
 // are looked up in the desktop's palette when drawn.
 enum TColor : std::uint32_t {
   clBlack = 0x000000,
-  clNavy = 0x000080,
   clBlue = 0x0000FF,
   clLime = 0x00FF00,
   clAqua = 0x00FFFF,
   clRed = 0xFF0000,
   clFuchsia = 0xFF00FF,
   clYellow = 0xFFFF00,
-  clSilver = 0xC0C0C0,
   clWhite = 0xFFFFFF,
 
   clBtnFace = 0x80000000,

@@ -18,6 +18,15 @@ struct TPoint {
 };
 
 // --- regions (right and bottom excluded) ---
+// Where the client area lies in window coordinates: across, half of what the
+// frame adds to the width (a side border); down, what it adds to the height
+// less the bottom border, as wide as a side (the title bar with the top
+// border). Both divisions truncate toward zero; a frameless window gives (0, 0).
+inline TPoint FrameOffset(int width, int height, int client_width, int client_height) {
+  const int across = (width - client_width) / 2;
+  return {across, height - client_height - across};
+}
+
 constexpr int RGN_OR = 2;
 constexpr int RGN_DIFF = 4;
 constexpr int ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
@@ -27,9 +36,6 @@ int CombineRgn(HRGN target, HRGN a, HRGN b, int mode);
 // The window owns the region from here on; a new one releases the old one.
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
 bool DeleteObject(HRGN region);
-// Copies the window's region into `into`; ERROR when the window has none.
-int GetWindowRgn(HWND window, HRGN into);
-bool PtInRegion(HRGN region, int x, int y);
 // The shape the window system holds for the window, in window coordinates:
 // the window's region cut to the window.
 std::vector<TRect> WindowShapeRects(HWND window);

@@ -1,5 +1,5 @@
 #include "rowguide/unit1.h"
-#include "shell/overlay.h"
+#include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
     "rowguide", "Row guide: a see-through ruler for heights on screen",

@@ -1,13 +1,10 @@
 #include "rowguide/unit1.h"
 
 #include "art/buttons.h"
-#include "art/icon.h"
 #include "art/stripes.h"
-#include "shell/overlay.h"
+#include "shell/bitmap.h"
 
 TForm1* Form1 = nullptr;
-bool TopMost = false;
-int DivisionCount = 0;
 
 namespace {
 
@@ -22,16 +19,10 @@ TPanel::Props GuideLine(TWinControl* parent, const char* name, int top) {
 }  // namespace
 
 TForm1::TForm1()
-    : TExtentGuideForm({.Caption = "Form1",
-                        .Left = 73, .Top = 171,  // not used: the window opens centred
+    : TExtentGuideForm({.Left = 73, .Top = 171,  // not used: the window opens centred
                         .ClientWidth = 512, .ClientHeight = 214,
-                        .BorderStyle = bsNone,
-                        .BorderIcons = 0,
-                        .Position = poDesktopCenter,
-                        .Color = clBtnFace,
-                        .Font = {"Times New Roman", -8, clWindowText},
-                        .Icon = ToBitmap(art::AppIcon())},
-                       Axis::Vertical, 214, DivisionCount, TopMost) {
+                        .Position = poDesktopCenter},
+                       Axis::Vertical, 214) {
   // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
   Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 214,
                            .Picture = ToBitmap(art::RowStripe())});
@@ -94,6 +85,6 @@ void TForm1::ThinScrollBar() {
 }
 
 void TForm1::BitBtn6Click(TObject* Sender) {
-  TExtentGuideForm::BitBtn6Click(Sender);
+  TOverlayForm::BitBtn6Click(Sender);
   ThinScrollBar();  // as on the first activation
 }

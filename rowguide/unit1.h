@@ -10,7 +10,7 @@ class TForm1 : public TExtentGuideForm {
   TForm1();
 
   void FormActivate(TObject* Sender);
-  // The extent guide's stay-on-top toggle, then the scroll bar thinned again.
+  // The overlay window's stay-on-top toggle, then the scroll bar thinned again.
   void BitBtn6Click(TObject* Sender);
 
  private:
@@ -18,5 +18,3 @@ class TForm1 : public TExtentGuideForm {
 };
 
 extern TForm1* Form1;
-extern bool TopMost;
-extern int DivisionCount;

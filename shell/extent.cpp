@@ -1,7 +1,5 @@
 #include "shell/extent.h"
 
-#include "shell/overlay.h"
-#include "shell/toolbar.h"
 
 namespace {
 
@@ -64,49 +62,28 @@ void ColourLines(const ExtentGuide& g, TColor colour) {
 
 // --- the window --------------------------------------------------------------
 
-TExtentGuideForm::TExtentGuideForm(const Props& window, Axis axis, int min_extent, int& division_count,
-                                   bool& top_most)
-    : TForm(window), axis_(axis), min_extent_(min_extent), division_count_(division_count), top_most_(top_most) {}
+TExtentGuideForm::TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent)
+    : TOverlayForm(window, {.nudge_moves_cursor = true}), axis_(axis), min_extent_(min_extent) {}
 
 ExtentGuide TExtentGuideForm::Guide() {
   return {axis_, min_extent_, this, Image25, ScrollBar1, ComboBox1,
           {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10, Panel11, Panel12, Panel13}};
 }
 
-void TExtentGuideForm::FormCreate(TObject*) {
-  CutWindowToControls(*this);
+void TExtentGuideForm::FormCreate(TObject* Sender) {
+  TOverlayForm::FormCreate(Sender);
   Label1->Caption = " " + IntToStr(axis_ == Axis::Vertical ? Image25->Height : Image25->Width);
 }
 
-void TExtentGuideForm::WMNCHitTest(TWMNCHitTest& Message) {
-  TForm::WMNCHitTest(Message);
-  CaptionFromClient(Message);
-}
-
 void TExtentGuideForm::ScrollBar1Change(TObject* Sender) {
-  UpdateExtent(Guide(), division_count_);
+  UpdateExtent(Guide(), DivisionCount);
   FormCreate(Sender);
 }
 
 void TExtentGuideForm::ComboBox1Change(TObject* Sender) {
-  Divide(Guide(), division_count_);
+  Divide(Guide(), DivisionCount);
   FormCreate(Sender);
 }
 
 void TExtentGuideForm::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
 void TExtentGuideForm::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
-
-namespace {
-constexpr ToolbarVariant kToolbar{.nudge_moves_cursor = true};
-}  // namespace
-
-void TExtentGuideForm::BitBtn1Click(TObject*) { Nudge(*this, *Panel1, *BitBtn1, -1, 0, kToolbar); }
-void TExtentGuideForm::BitBtn2Click(TObject*) { Nudge(*this, *Panel1, *BitBtn2, +1, 0, kToolbar); }
-void TExtentGuideForm::BitBtn3Click(TObject*) { Nudge(*this, *Panel1, *BitBtn3, 0, -1, kToolbar); }
-void TExtentGuideForm::BitBtn4Click(TObject*) { Nudge(*this, *Panel1, *BitBtn4, 0, +1, kToolbar); }
-
-void TExtentGuideForm::BitBtn6Click(TObject* Sender) {
-  ToggleStayOnTop(*this, top_most_, *BitBtn6, [&] { FormCreate(Sender); });
-}
-
-void TExtentGuideForm::BitBtn7Click(TObject*) { Close(); }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/forms.h"
+#include "shell/overlay_form.h"
 
 enum class Axis {
   Vertical,    // the row guide: lines stand at a Top, the extent is a Height
@@ -36,18 +37,12 @@ void ColourLines(const ExtentGuide& guide, TColor colour);
 // The window of a guide with an extent and a division. The row guide and the
 // column guide lay out the same controls, turned through a right angle from
 // each other, and share every handler: a guide's TForm1 derives from this,
-// lays the controls out in its constructor and binds them to these handlers.
-class TExtentGuideForm : public TForm {
+// lays the controls out in its constructor and binds them to these handlers
+// and the overlay window's.
+class TExtentGuideForm : public TOverlayForm {
  public:
   TImage* Image25;
-  TPanel* Panel1;
   TLabel* Label1;
-  TBitBtn* BitBtn1;
-  TBitBtn* BitBtn2;
-  TBitBtn* BitBtn3;
-  TBitBtn* BitBtn4;
-  TBitBtn* BitBtn6;
-  TBitBtn* BitBtn7;
   TScrollBar* ScrollBar1;
   TComboBox* ComboBox1;
   TPanel* Panel2;
@@ -63,29 +58,22 @@ class TExtentGuideForm : public TForm {
   TPanel* Panel12;
   TPanel* Panel13;
 
+  // The number the drop-down last gave, whatever it is; 0 until its first change.
+  int DivisionCount = 0;
+
   // The window region, then the extent label: a space and the strip's extent.
-  void FormCreate(TObject* Sender);
-  void WMNCHitTest(TWMNCHitTest& Message) override;
+  void FormCreate(TObject* Sender) override;
   void ScrollBar1Change(TObject* Sender);
   void ComboBox1Change(TObject* Sender);
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
-  void BitBtn1Click(TObject* Sender);
-  void BitBtn2Click(TObject* Sender);
-  void BitBtn3Click(TObject* Sender);
-  void BitBtn4Click(TObject* Sender);
-  void BitBtn6Click(TObject* Sender);
-  void BitBtn7Click(TObject* Sender);
 
  protected:
-  // `division_count` and `top_most` are the program's unit-level state.
-  TExtentGuideForm(const Props& window, Axis axis, int min_extent, int& division_count, bool& top_most);
+  TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
 
  private:
   ExtentGuide Guide();
 
   const Axis axis_;
   const int min_extent_;
-  int& division_count_;
-  bool& top_most_;
 };

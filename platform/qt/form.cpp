@@ -1,3 +1,5 @@
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,14 +15,10 @@
 #include <string>
 
 #include "platform/qt/native.h"
+#include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
 namespace {
-
-// Frame sizes of a framed form, in window pixels: the left, right and bottom
-// border, and the title bar with the top border.
-constexpr int kFrameSide = 4;
-constexpr int kFrameTop = 24;
 
 // A window manager answers a move within a frame or two; one that has not
 // answered by then has refused it.
@@ -74,7 +72,7 @@ bool CompositorRuns() {
   return runs;
 }
 
-class FormWidget final : public QWidget {
+class FormWidget final : public QWidget, QAbstractNativeEventFilter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
     // Under a compositor, an alpha channel as well as the X shape: one that
@@ -83,16 +81,19 @@ class FormWidget final : public QWidget {
     // shape alone cuts the window, and painting stays as cheap as it was.
     setAttribute(CompositorRuns() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    InstallColormapWhenShown(this);
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(kMoveAnswerMs);
     QObject::connect(&unanswered_, &QTimer::timeout, this,
                      [this] { Guarded([&] { MovesUnanswered(); }, Report::StandardError); });
+    qApp->installNativeEventFilter(this);
   }
+  ~FormWidget() override { qApp->removeNativeEventFilter(this); }
 
   // A move we asked for; the window system reports it back, or refuses it.
   void MoveAsked(QPoint to) {
     pending_moves_.push_back(to);
-    unanswered_.start();
+    if (!unanswered_.isActive()) unanswered_.start();
   }
 
  protected:
@@ -104,7 +105,7 @@ class FormWidget final : public QWidget {
           // transparent: only the region becomes opaque.
           if (testAttribute(Qt::WA_TranslucentBackground))
             p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
-          p.fillRect(e->rect(), ToQColor(form_->Color()));
+          p.fillRect(e->rect(), ToQColor(form_->Color));
           PaintGraphicChildren(form_, p);
         },
         Report::StandardError);
@@ -117,7 +118,7 @@ class FormWidget final : public QWidget {
     Guarded([&] { Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() == Qt::LeftButton) drag_ = Drag::kNone;
   }
 
   // Where the window system says the window is comes from the window's own
@@ -132,10 +133,23 @@ class FormWidget final : public QWidget {
     return false;
   }
 
+  // A window manager that takes the window into its frame, or dies and
+  // leaves it to the root, may have moved it without a word the toolkit
+  // hears (one killed mid-drag never says where the drag ended): the form
+  // reads its place again whenever the window's parent changes.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) == XCB_REPARENT_NOTIFY &&
+        reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == static_cast<xcb_window_t>(winId()))
+      QTimer::singleShot(0, this, [this] { Guarded([&] { PlaceReread(); }, Report::StandardError); });
+    return false;
+  }
+
   bool event(QEvent* e) override {
     if (e->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
-    if (e->type() == QEvent::WindowBlocked) dragging_ = false;  // a modal box takes the pointer
+    if (e->type() == QEvent::WindowBlocked && drag_ != Drag::kManager) drag_ = Drag::kNone;  // a modal box takes the pointer
     return QWidget::event(e);
   }
 
@@ -152,20 +166,32 @@ class FormWidget final : public QWidget {
     message.Pos = {at.x(), at.y()};
     form_->WMNCHitTest(message);
     if (message.Result != HTCAPTION) return;
-    // The caption: the window follows the pointer from where it was pressed.
-    // First catch up with any way the pointer went since the press, since the
-    // window manager's move starts from where the pointer is by then; where
-    // there is no window manager, the window follows it itself until release.
+    // The caption: the window follows the pointer from where it was pressed,
+    // for as long as the button is down. A press handled late (a tap, or a
+    // busy moment) can find the button up already: that click is over, and
+    // was just a click.
+    xcb_connection_t* c = XConnection();
+    PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
+    if (c != nullptr && !QueryPointer(c, pointer)) return;
+    if (!pointer.left_down) return;
+    // First catch up with the way the pointer went since the press; the
+    // window manager then moves the window from there, where one runs, or
+    // the window follows the pointer itself until release.
     drag_offset_ = at - QPoint(form_->Left, form_->Top);
-    const QPoint to = QCursor::pos() - drag_offset_;
+    const QPoint to = QPoint(pointer.x, pointer.y) - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-    dragging_ = windowHandle() == nullptr || !windowHandle()->startSystemMove();
+    if (c != nullptr && WindowManagerRuns(c)) {
+      StartWindowManagerMove(c, static_cast<xcb_window_t>(winId()), pointer.x, pointer.y);
+      drag_ = Drag::kManager;
+    } else {
+      drag_ = Drag::kFollowing;
+    }
   }
   void Moved(const QMouseEvent& e) {
-    if (!dragging_) return;
+    if (drag_ != Drag::kFollowing) return;
     // A release we never saw (a modal box took it) ends the drag all the same.
     if (!(e.buttons() & Qt::LeftButton)) {
-      dragging_ = false;
+      drag_ = Drag::kNone;
       return;
     }
     const QPoint to = e.globalPosition().toPoint() - drag_offset_;
@@ -178,27 +204,54 @@ class FormWidget final : public QWidget {
     auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
     if (it != pending_moves_.end()) {
       pending_moves_.erase(pending_moves_.begin(), it + 1);
+      answered_ = true;
+    } else {
+      pending_moves_.clear();
+      form_->WindowMoved(at.x(), at.y());
+    }
+    // Every move asked for has been answered: nothing is left to watch for.
+    if (pending_moves_.empty()) unanswered_.stop();
+  }
+  // A manager that answers at all is only behind: it is given another
+  // while. One that has answered none of the moves asked for in a whole
+  // while refuses client moves without a word, and leaves the window where
+  // it was: the form and the toolkit take that place back, so the next
+  // nudge starts from there.
+  void MovesUnanswered() {
+    if (pending_moves_.empty()) return;
+    if (answered_) {
+      answered_ = false;
+      unanswered_.start();
       return;
     }
     pending_moves_.clear();
-    form_->WindowMoved(at.x(), at.y());
-  }
-  // A while after the last move we asked for, the window is where the window
-  // manager has put it. One that refuses client moves without a word leaves
-  // it where it was: the form and the toolkit take that place back, so the
-  // next nudge starts from there.
-  void MovesUnanswered() {
     const auto actual = ActualGeometry(this);
     if (!actual || QPoint(actual->x, actual->y) == pos()) return;
-    pending_moves_.clear();
     form_->WindowMoved(actual->x, actual->y);
     Announce(*actual);
   }
 
+  void PlaceReread() {
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
+    const auto actual = ActualGeometry(this);
+    if (!actual) return;
+    const QPoint at(actual->x, actual->y);
+    if (at == QPoint(form_->Left, form_->Top) && at == pos()) return;
+    pending_moves_.clear();
+    unanswered_.stop();
+    form_->WindowMoved(at.x(), at.y());
+    Announce(*actual);
+  }
+
   TForm* form_;
-  bool dragging_ = false;
+  // How the window follows the pointer while the button is down: the window
+  // manager's move, or the window's own.
+  enum class Drag { kNone, kFollowing, kManager };
+  Drag drag_ = Drag::kNone;
   QPoint drag_offset_;
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
+  bool answered_ = false;             // some were reported back since the last look
   QTimer unanswered_;
 };
 
@@ -207,37 +260,21 @@ FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->
 }  // namespace
 
 TForm::TForm(const Props& p)
-    : TWinControl(nullptr, "Form1", p.Left, p.Top, 0, 0),
-      Caption(p.Caption),
-      BorderStyle(p.BorderStyle),
-      BorderIcons(p.BorderIcons),
+    : TWinControl(nullptr, "Form1", p.Left, p.Top, p.ClientWidth, p.ClientHeight),
       position_(p.Position),
       color_(p.Color),
-      font_(p.Font),
       icon_(p.Icon) {
   OnCreate = p.OnCreate;
   OnActivate = p.OnActivate;
-  if (BorderStyle != bsNone) frame_side_ = kFrameSide, frame_top_ = kFrameTop;
-  width_ = p.ClientWidth + 2 * frame_side_;
-  height_ = p.ClientHeight + frame_top_ + frame_side_;
-
   auto* w = new FormWidget(this);
-  Qt::WindowFlags flags = Qt::Window;
-  if (BorderStyle == bsNone) {
-    flags |= Qt::FramelessWindowHint;
-  } else {
-    flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
-    if (BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
-  }
-  w->setWindowFlags(flags);
+  w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   // The window list shows the application, never the form's own caption.
   w->setWindowTitle(QString::fromStdString(Application->Title));
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
-  w->setFont(ToQFont(font_));
+  w->setFont(ToQFont(p.Font));
   w->resize(GetClientWidth(), GetClientHeight());
   AttachNative(N(w));
-  w->move(left_ + frame_side_, top_ + frame_top_);
+  w->move(left_, top_);
 }
 
 TForm::~TForm() { ReleaseWindowRegion(this); }
@@ -249,15 +286,15 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   FormWidget* w = Window(this);
   if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
   if (moved) {
-    const QPoint to(left_ + frame_side_, top_ + frame_top_);
+    const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
     w->move(to);
   }
 }
 
 void TForm::WindowMoved(int left, int top) {
-  left_ = left - frame_side_;
-  top_ = top - frame_top_;
+  left_ = left;
+  top_ = top;
 }
 
 void TForm::SetFormStyle(TFormStyle style) {

@@ -49,3 +49,10 @@ void SetUpChildWindow(QWidget* widget);
 void ApplyWindowShape(TForm* form, const QRegion& shape);
 // The form's window is going away: its region goes with it.
 void ReleaseWindowRegion(TForm* form);
+
+// What a region handle stands for.
+struct HRGN__ {
+  QRegion region;
+};
+// The region the window owns; null when it has none.
+HRGN WindowRegion(HWND window);

@@ -3,10 +3,6 @@
 
 #include "platform/qt/native.h"
 
-struct HRGN__ {
-  QRegion region;
-};
-
 namespace {
 
 // Never destroyed: a program that ends through exit() (the toolkit does
@@ -28,6 +24,9 @@ bool Valid(HRGN r) {
     if (region == r) return true;
   return false;
 }
+
+// The region is in window coordinates; the native window is the client area.
+TPoint ClientOrigin(TForm* form) { return FrameOffset(form->Width, form->Height, form->ClientWidth, form->ClientHeight); }
 
 int Complexity(const QRegion& r) {
   if (r.isEmpty()) return NULLREGION;
@@ -66,9 +65,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   if (region != nullptr && Loose().erase(region) == 0) return 0;
   ReleaseWindowRegion(form);
   if (region != nullptr) Owned()[window] = region;
-  // The region is in window coordinates; the native window is the client area.
-  const int ox = (form->Width - form->ClientWidth) / 2;
-  const int oy = form->Height - form->ClientHeight - ox;
+  const auto [ox, oy] = ClientOrigin(form);
   QRegion shape = region != nullptr ? region->region.translated(-ox, -oy)
                                     : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
   ApplyWindowShape(form, shape.intersected(QRect(0, 0, form->ClientWidth, form->ClientHeight)));
@@ -83,14 +80,10 @@ void ReleaseWindowRegion(TForm* form) {
   Owned().erase(it);
 }
 
-int GetWindowRgn(HWND window, HRGN into) {
+HRGN WindowRegion(HWND window) {
   auto it = Owned().find(window);
-  if (it == Owned().end() || !Valid(into)) return ERROR;
-  into->region = it->second->region;
-  return Complexity(into->region);
+  return it == Owned().end() ? nullptr : it->second;
 }
-
-bool PtInRegion(HRGN region, int x, int y) { return Valid(region) && region->region.contains(QPoint(x, y)); }
 
 int LiveRegionCount() { return static_cast<int>(Loose().size()); }
 
@@ -98,8 +91,7 @@ std::vector<TRect> WindowShapeRects(HWND window) {
   TForm* form = TForm::FromHandle(window);
   std::vector<TRect> rects;
   if (form == nullptr) return rects;
-  const int ox = (form->Width - form->ClientWidth) / 2;
-  const int oy = form->Height - form->ClientHeight - ox;
+  const auto [ox, oy] = ClientOrigin(form);
   QRegion shape = Q(form->Native())->mask();
   if (shape.isEmpty()) shape = QRegion(0, 0, form->ClientWidth, form->ClientHeight);
   for (const QRect& r : shape.translated(ox, oy).intersected(QRect(0, 0, form->Width, form->Height)))

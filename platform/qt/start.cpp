@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
 String ProgramFile() {
@@ -276,6 +277,7 @@ void StartToolkit(String& program) {
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
+  UseAVisualDrawnRight();  // or the program ends here, with one line
   qInstallMessageHandler(WatchForALostDisplay);
   ReleaseHeldMessages();
   if (fonts.joinable()) fonts.join();

@@ -106,14 +106,14 @@ class StartedOnTheSecondScreen : public ::testing::TestWithParam<SecondScreenCom
 // On ":N.1" everything the start does with the screen is screen 1's: its
 // window, the launch feedback's end on its root, and its compositor.
 TEST_P(StartedOnTheSecondScreen, ShowsThereEndsTheLaunchFeedbackThereAndAsksItsCompositor) {
-  desk::XSession x(1920, 1080, desk::WindowManager::kNone, {{1280, 800}});
-  const Window first = x.root_of_screen(0), second = x.root_of_screen(1);
+  desk::XSession x(1920, 1080, desk::WindowManager::kNone, desk::ScreenOptions{24, {"-screen", "1", "1280x800x24"}});
+  const Window first = RootWindow(x.dpy(), 0), second = RootWindow(x.dpy(), 1);
   ASSERT_NE(first, second);
   XSelectInput(x.dpy(), first, PropertyChangeMask);
   XSelectInput(x.dpy(), second, PropertyChangeMask);
   const int owned = GetParam().owned_selection;
   const Window compositor =
-      XCreateSimpleWindow(x.dpy(), x.root_of_screen(owned), 0, 0, 1, 1, 0, 0, 0);
+      XCreateSimpleWindow(x.dpy(), RootWindow(x.dpy(), owned), 0, 0, 1, 1, 0, 0, 0);
   const Atom selection = x.atom("_NET_WM_CM_S" + std::to_string(owned));
   XSetSelectionOwner(x.dpy(), selection, compositor, CurrentTime);
   ASSERT_EQ(XGetSelectionOwner(x.dpy(), selection), compositor);

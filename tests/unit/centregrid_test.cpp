@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,54 +14,57 @@
 #include "art/label_face.h"
 #include "centregrid/unit1.h"
 #include "created_form.h"
+#include "pixels.h"
 #include "platform/qt/native.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;
-
-// The template as designed, step n = 0 to 9 from the centre outwards: the
-// names on its columns (left, right), its line colour and its labels' colours.
-struct DesignedStep {
+// The names on the template's columns, step n = 0 to 9 from the centre
+// outwards (left, right). The names are the window's description; where each
+// control stands and how it looks is the rule's, below.
+struct StepNames {
   const char* marks[2];
   const char* bracket;
   const char* labels[3][2];  // rows at 16, 238, 460
-  std::uint32_t line, label, text;
 };
+const StepNames kNames[] = {
+    {{"Image9"}, nullptr, {{"Label29"}, {"Label81"}, {"Label5"}}},
+    {{"Image4", "Image5"}, "Image3", {{"Label28", "Label30"}, {"Label77", "Label78"}, {"Label1", "Label2"}}},
+    {{"Image7", "Image8"}, "Image6", {{"Label27", "Label31"}, {"Label79", "Label80"}, {"Label3", "Label4"}}},
+    {{"Image18", "Image12"}, "Image22", {{"Label26", "Label32"}, {"Label90", "Label84"}, {"Label14", "Label8"}}},
+    {{"Image16", "Image10"}, "Image25", {{"Label25", "Label33"}, {"Label88", "Label82"}, {"Label12", "Label6"}}},
+    {{"Image19", "Image14"}, "Image26", {{"Label24", "Label34"}, {"Label91", "Label86"}, {"Label15", "Label10"}}},
+    {{"Image15", "Image11"}, "Image27", {{"Label23", "Label35"}, {"Label87", "Label83"}, {"Label11", "Label7"}}},
+    {{"Image17", "Image13"}, "Image28", {{"Label22", "Label36"}, {"Label89", "Label85"}, {"Label13", "Label9"}}},
+    {{"Image24", "Image23"}, "Image29", {{"Label21", "Label37"}, {"Label93", "Label95"}, {"Label20", "Label19"}}},
+    {{"Image20", "Image21"}, "Image30", {{"Label18", "Label38"}, {"Label92", "Label94"}, {"Label16", "Label17"}}},
+};
+
+// The rule's colours. A step's marks and bracket share one: black on every
+// odd step, red on the centre, then yellow, aqua, (255, 0, 128) and azure.
+std::uint32_t LineColour(int n) {
+  constexpr std::uint32_t kEvenSteps[] = {0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF0080, 0x0080FF};
+  return n % 2 == 1 ? 0x000000 : kEvenSteps[n / 2];
+}
+// A label's box and text colours go by its caption: yellow boxes with the
+// desktop's text colour but for "3", "5", "7" and "9".
 constexpr std::uint32_t kText = 0x1000000;  // stands for the desktop's text colour
-const DesignedStep kDesign[] = {
-    {{"Image9"}, nullptr, {{"Label29"}, {"Label81"}, {"Label5"}}, 0xFF0000, 0xFFFF00, kText},
-    {{"Image4", "Image5"}, "Image3", {{"Label28", "Label30"}, {"Label77", "Label78"}, {"Label1", "Label2"}},
-     0x000000, 0xFFFF00, kText},
-    {{"Image7", "Image8"}, "Image6", {{"Label27", "Label31"}, {"Label79", "Label80"}, {"Label3", "Label4"}},
-     0xFFFF00, 0xFFFF00, kText},
-    {{"Image18", "Image12"}, "Image22", {{"Label26", "Label32"}, {"Label90", "Label84"}, {"Label14", "Label8"}},
-     0x000000, 0x00FF00, kText},
-    {{"Image16", "Image10"}, "Image25", {{"Label25", "Label33"}, {"Label88", "Label82"}, {"Label12", "Label6"}},
-     0x00FFFF, 0xFFFF00, kText},
-    {{"Image19", "Image14"}, "Image26", {{"Label24", "Label34"}, {"Label91", "Label86"}, {"Label15", "Label10"}},
-     0x000000, 0xFF00FF, kText},
-    {{"Image15", "Image11"}, "Image27", {{"Label23", "Label35"}, {"Label87", "Label83"}, {"Label11", "Label7"}},
-     0xFF0080, 0xFFFF00, kText},
-    {{"Image17", "Image13"}, "Image28", {{"Label22", "Label36"}, {"Label89", "Label85"}, {"Label13", "Label9"}},
-     0x000000, 0xFFFFFF, 0x000000},
-    {{"Image24", "Image23"}, "Image29", {{"Label21", "Label37"}, {"Label93", "Label95"}, {"Label20", "Label19"}},
-     0x0080FF, 0xFFFF00, kText},
-    {{"Image20", "Image21"}, "Image30", {{"Label18", "Label38"}, {"Label92", "Label94"}, {"Label16", "Label17"}},
-     0x000000, 0x00FFFF, kText},
+struct LabelColours {
+  std::uint32_t box, text;
 };
+LabelColours LabelColoursOf(int n) {
+  switch (n) {
+    case 3: return {0x00FF00, kText};
+    case 5: return {0xFF00FF, kText};
+    case 7: return {0xFFFFFF, 0x000000};
+    case 9: return {0x00FFFF, kText};
+    default: return {0xFFFF00, kText};
+  }
+}
 constexpr int kRows[] = {16, 238, 460};
 
 int Column(int n, int side) { return side == 0 ? 363 - 40 * n : 363 + 40 * n; }
 int Sides(int n) { return n == 0 ? 1 : 2; }
-
-Pixels Fill(const std::vector<TRect>& rects) {
-  Pixels p;
-  for (const TRect& r : rects)
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-  return p;
-}
 
 bool Overlap(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
@@ -84,10 +89,10 @@ class CentreGrid : public CreatedForm {
   }
   std::vector<TRect> ChildRects() const {
     std::vector<TRect> rects;
-    for (int i = 0; i < form->ControlCount; ++i) rects.push_back(form->Controls[i]->BoundsRect());
+    for (int i = 0; i < form->ControlCount; ++i) rects.push_back(form->Controls[i]->BoundsRect);
     return rects;
   }
-  Pixels Shape() const { return Fill(WindowShapeRects(form->Handle)); }
+  Pixels Shape() const { return ShapePixels(form->Handle); }
 
   // What the form paints on its own surface (the images and labels), over a
   // ground no control uses.
@@ -113,7 +118,7 @@ TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
   EXPECT_EQ(form->Height, 521);
   EXPECT_EQ(form->Left, 40);
   EXPECT_EQ(form->Top, 10);
-  EXPECT_EQ(form->Position(), poDesigned);
+  EXPECT_EQ(form->Position, poDesigned);
   EXPECT_EQ(form->FormStyle, fsNormal);
 
   ASSERT_EQ(form->ControlCount, 87);
@@ -147,34 +152,34 @@ TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
 TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
   for (int n = 0; n <= 9; ++n) {
     SCOPED_TRACE("step " + IntToStr(n));
-    const DesignedStep& d = kDesign[n];
+    const StepNames& d = kNames[n];
     const int mark_height = n == 0 ? 465 : 471 + 3 * n;
     for (int side = 0; side < Sides(n); ++side) {
       auto* mark = dynamic_cast<TImage*>(Named(d.marks[side]));
       ASSERT_NE(mark, nullptr) << d.marks[side];
-      EXPECT_EQ(mark->BoundsRect(), (TRect{Column(n, side), 0, Column(n, side) + 1, mark_height})) << mark->Name;
-      EXPECT_EQ(mark->Picture.Width(), 1);
-      EXPECT_EQ(mark->Picture.Height(), 507);
+      EXPECT_EQ(mark->BoundsRect, (TRect{Column(n, side), 0, Column(n, side) + 1, mark_height})) << mark->Name;
+      EXPECT_EQ(mark->Picture->Width(), 1);
+      EXPECT_EQ(mark->Picture->Height(), 507);
       for (int row = 0; row < 3; ++row) {
         auto* label = dynamic_cast<TLabel*>(Named(d.labels[row][side]));
         ASSERT_NE(label, nullptr) << d.labels[row][side];
         EXPECT_EQ(label->Caption, n == 0 ? "C" : IntToStr(n));
         const int left = label == form->Label18 ? 2 : Column(n, side) - 2;
         const int width = n == 0 ? 5 : 4;  // the caption's extent in the label face
-        EXPECT_EQ(label->BoundsRect(), (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
+        EXPECT_EQ(label->BoundsRect, (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
         EXPECT_GT(Index(label), Index(mark)) << label->Name << " is drawn over its mark";
       }
     }
     if (n == 0) continue;
     auto* bracket = dynamic_cast<TImage*>(Named(d.bracket));
     ASSERT_NE(bracket, nullptr) << d.bracket;
-    EXPECT_EQ(bracket->BoundsRect(), (TRect{363 - 40 * n, 471 + 3 * n, 364 + 40 * n, 472 + 3 * n}));
+    EXPECT_EQ(bracket->BoundsRect, (TRect{363 - 40 * n, 471 + 3 * n, 364 + 40 * n, 472 + 3 * n}));
     EXPECT_EQ(bracket->Width, 80 * n + 1);
-    EXPECT_EQ(bracket->Picture.Width(), 792);
-    EXPECT_EQ(bracket->Picture.Height(), 1);
+    EXPECT_EQ(bracket->Picture->Width(), 792);
+    EXPECT_EQ(bracket->Picture->Height(), 1);
   }
-  EXPECT_EQ(form->Image2->BoundsRect(), (TRect{3, 500, 724, 521}));
-  EXPECT_EQ(form->Panel1->BoundsRect(), (TRect{298, 502, 431, 519}));
+  EXPECT_EQ(form->Image2->BoundsRect, (TRect{3, 500, 724, 521}));
+  EXPECT_EQ(form->Panel1->BoundsRect, (TRect{298, 502, 431, 519}));
 }
 
 TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
@@ -187,12 +192,12 @@ TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
     EXPECT_EQ(nine->Left + nine->Width - 1, 4) << nine->Name;
   }
   int off_rule = 0;
-  for (const DesignedStep& d : kDesign)
+  for (const StepNames& d : kNames)
     for (const auto& row : d.labels)
       for (const char* name : row)
         if (name != nullptr) {
           const TControl* label = Named(name);
-          const int n = static_cast<int>(&d - kDesign);
+          const int n = static_cast<int>(&d - kNames);
           const int column = std::strcmp(name, row[0]) == 0 ? Column(n, 0) : Column(n, 1);
           off_rule += label->Left != column - 2;
         }
@@ -205,7 +210,7 @@ TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
   std::map<const TControl*, const TControl*> own_mark;
   for (int n = 0; n <= 9; ++n)
     for (int side = 0; side < Sides(n); ++side)
-      for (const auto& row : kDesign[n].labels) own_mark[Named(row[side])] = Named(kDesign[n].marks[side]);
+      for (const auto& row : kNames[n].labels) own_mark[Named(row[side])] = Named(kNames[n].marks[side]);
   ASSERT_EQ(own_mark.size(), 57u);
 
   int label_over_mark = 0;
@@ -213,21 +218,21 @@ TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
     for (int j = i + 1; j < form->ControlCount; ++j) {
       const TControl* a = form->Controls[i];
       const TControl* b = form->Controls[j];
-      if (!Overlap(a->BoundsRect(), b->BoundsRect())) continue;
+      if (!Overlap(a->BoundsRect, b->BoundsRect)) continue;
       if (b == form->Panel1 && a == form->Image2) continue;
       const bool allowed = own_mark.count(b) != 0 && own_mark[b] == a;  // the later one is the label
       EXPECT_TRUE(allowed) << a->Name << " and " << b->Name << " overlap";
       label_over_mark += allowed;
     }
   EXPECT_EQ(label_over_mark, 57);
-  const TRect strip = form->Image2->BoundsRect(), panel = form->Panel1->BoundsRect();
+  const TRect strip = form->Image2->BoundsRect, panel = form->Panel1->BoundsRect;
   EXPECT_TRUE(panel.Left >= strip.Left && panel.Right <= strip.Right && panel.Top >= strip.Top &&
               panel.Bottom <= strip.Bottom);
 }
 
 TEST_F(CentreGrid, TheShapeIsTheUnionOfTheRulesRectanglesAndNoMore) {
   const Pixels shape = Shape();
-  EXPECT_EQ(shape, Fill(ChildRects()));
+  EXPECT_EQ(shape, PixelsOf(ChildRects()));
   // 19 marks, 9 brackets, 57 label boxes less the 453 mark pixels under them,
   // and the strip.
   EXPECT_EQ(shape.size(), 9213u + 3609u + (18u * 32u + 40u) * 3u - 453u + 721u * 21u);
@@ -248,13 +253,13 @@ TEST_F(CentreGrid, PaintsEachLineInItsStepsColourAndEachLabelOverIt) {
   const Pixels labels = [&] {
     std::vector<TRect> boxes;
     for (int i = 0; i < form->ControlCount; ++i)
-      if (dynamic_cast<TLabel*>(form->Controls[i])) boxes.push_back(form->Controls[i]->BoundsRect());
-    return Fill(boxes);
+      if (dynamic_cast<TLabel*>(form->Controls[i])) boxes.push_back(form->Controls[i]->BoundsRect);
+    return PixelsOf(boxes);
   }();
   auto rgb = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
   for (int n = 0; n <= 9; ++n) {
     SCOPED_TRACE("step " + IntToStr(n));
-    const std::uint32_t line = kDesign[n].line;
+    const std::uint32_t line = LineColour(n);
     const int foot = n == 0 ? 464 : 470 + 3 * n;  // a mark's last row
     for (int side = 0; side < Sides(n); ++side) {
       const int x = Column(n, side);
@@ -282,19 +287,36 @@ TEST_F(CentreGrid, PaintsEachLineInItsStepsColourAndEachLabelOverIt) {
     }
   EXPECT_EQ(wrong, 0);
   // Nothing outside the controls is painted.
-  const Pixels shape = Fill(ChildRects());
+  const Pixels shape = PixelsOf(ChildRects());
   int stray = 0;
   for (int y = 0; y < 521; ++y)
     for (int x = 0; x < 727; ++x) stray += !shape.count({x, y}) && image.pixel(x, y) != kGround;
   EXPECT_EQ(stray, 0);
 }
 
+// A desktop whose text colour is none of the template's own, so that a black
+// caption shows apart from one in the desktop's text colour.
+class DesktopTextColour {
+ public:
+  explicit DesktopTextColour(QRgb text) : before_(QApplication::palette()) {
+    QPalette palette = before_;
+    palette.setColor(QPalette::Text, QColor(text));
+    QApplication::setPalette(palette);
+  }
+  ~DesktopTextColour() { QApplication::setPalette(before_); }
+
+ private:
+  const QPalette before_;
+};
+
 TEST_F(CentreGrid, LabelsShowTheirCaptionsCrispInTheLabelFaceAndTheirColours) {
+  const DesktopTextColour desktop(0x204060);
+  ASSERT_EQ(ColorToRGB(clWindowText), 0x204060u);
   const QImage image = Painted();
   std::map<char, const art::Glyph*> glyphs;
   for (const art::Glyph& g : art::LabelGlyphs()) glyphs[g.character] = &g;
   for (int n = 0; n <= 9; ++n)
-    for (const auto& row : kDesign[n].labels)
+    for (const auto& row : kNames[n].labels)
       for (const char* name : row) {
         if (name == nullptr) continue;
         const auto* label = static_cast<const TLabel*>(Named(name));
@@ -307,7 +329,7 @@ TEST_F(CentreGrid, LabelsShowTheirCaptionsCrispInTheLabelFaceAndTheirColours) {
             const int gx = x - g.left, gy = y - glyph_top;
             const bool ink = gy >= 0 && gy < static_cast<int>(g.rows.size()) && gx >= 0 &&
                              gx < static_cast<int>(std::strlen(g.rows[gy])) && g.rows[gy][gx] == '#';
-            const std::uint32_t expected = Colour(ink ? kDesign[n].text : kDesign[n].label);
+            const std::uint32_t expected = Colour(ink ? LabelColoursOf(n).text : LabelColoursOf(n).box);
             wrong += (image.pixel(label->Left + x, label->Top + y) & 0xFFFFFFu) != expected;
           }
         EXPECT_EQ(wrong, 0) << "box or caption pixels off";
@@ -325,11 +347,11 @@ TEST_F(CentreGrid, ToolbarButtonsStandInOneRowInsideTheStrip) {
       {form->BitBtn4, {49, 2, 64, 15}}, {form->BitBtn6, {86, 2, 98, 15}}, {form->BitBtn7, {115, 2, 130, 15}},
   };
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(buttons[i].button->Parent(), form->Panel1);
+    EXPECT_EQ(buttons[i].button->Parent, form->Panel1);
     EXPECT_EQ(form->Panel1->Controls[i], buttons[i].button) << "later buttons lie above earlier ones";
-    EXPECT_EQ(buttons[i].button->BoundsRect(), buttons[i].at) << buttons[i].button->Name;
-    EXPECT_EQ(buttons[i].button->NumGlyphs(), 2);
-    EXPECT_EQ(buttons[i].button->Glyph().Width(), 32);
+    EXPECT_EQ(buttons[i].button->BoundsRect, buttons[i].at) << buttons[i].button->Name;
+    EXPECT_EQ(buttons[i].button->NumGlyphs, 2);
+    EXPECT_EQ(buttons[i].button->Glyph->Width(), 32);
   }
   EXPECT_EQ(TBitBtn::GlyphOffset(12, 13), (TPoint{-1, -1})) << "the stay-on-top picture in its narrower face";
 }
@@ -356,7 +378,7 @@ TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
     for (int i = 1; i <= 4; ++i) {
       button->SetFocus();
       ((*form).*c.click)(button);
-      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_FALSE(button->Focused) << button->Name;
       EXPECT_TRUE(button->Enabled);
     }
     EXPECT_EQ(form->Left, left + 4 * c.dx) << button->Name;
@@ -378,12 +400,12 @@ TEST_F(CentreGrid, StayOnTopGoesAboveAndBackKeepingPlaceAndShape) {
   for (const bool on_top : {true, false, true}) {
     form->BitBtn6->SetFocus();
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);
     EXPECT_EQ(Shape(), shape);
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
   EXPECT_EQ(LiveRegionCount(), 0);
 }
@@ -394,9 +416,9 @@ TEST_F(CentreGrid, APressOnItsOwnSurfaceDragsAndCloseHidesTheWindow) {
   form->WMNCHitTest(message);
   EXPECT_EQ(message.Result, HTCAPTION);
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(ColumnGuide, AtStart) {
     EXPECT_EQ(line->Height, 478);
     EXPECT_EQ(line->Color, clBlue);
   }
-  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_EQ(form->DivisionCount, 0);
   EXPECT_TRUE(errors.empty()) << "no handler runs at load";
   // Rows 0 and 1 and the rightmost column are see-through.
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(213, {0, 212}, 214)));
@@ -48,7 +48,7 @@ TEST_F(ColumnGuide, TheHorizontalScrollBarIsNineHighFromTheStartAndAfterTheToggl
   form->Show();
   const std::vector<TRect> shape = Shape();
   for (int click = 0; click < 2; ++click) {
-    EXPECT_EQ(form->ScrollBar1->BoundsRect(), (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
+    EXPECT_EQ(form->ScrollBar1->BoundsRect, (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
     form->BitBtn6Click(form->BitBtn6);
   }
   EXPECT_TRUE(SameShape(Shape(), shape));
@@ -78,7 +78,7 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
         Choose(w.n);
         Extent(w.p);
       }
-      EXPECT_EQ(DivisionCount, w.n);
+      EXPECT_EQ(form->DivisionCount, w.n);
       EXPECT_EQ(Dividers(), WithParked(w.at));
       EXPECT_EQ(form->Panel5->Left, w.p - 1);
       EXPECT_EQ(form->Image25->Width, w.p);
@@ -86,7 +86,7 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
       std::set<int> columns{0, w.p - 1};
       columns.insert(w.at.begin(), w.at.end());
       EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, columns, form->Width)));
-      for (TPanel* line : AllLines()) EXPECT_EQ(line->BoundsRect().Top, 2) << line->Name << " only moves across";
+      for (TPanel* line : AllLines()) EXPECT_EQ(line->BoundsRect->Top, 2) << line->Name << " only moves across";
     }
   EXPECT_TRUE(errors.empty());
 }
@@ -168,7 +168,7 @@ TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
   const Columns at = Dividers();
   for (const bool on_top : {true, false}) {
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->Width, 400);
     EXPECT_TRUE(SameShape(Shape(), shape));
     EXPECT_EQ(Dividers(), at);

@@ -1,8 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/forms.h"
 
 namespace {
+
+// What is fixed at creation or derived by the platform takes no write; what a
+// window may change does.
+template <class P, class V>
+constexpr bool kWritable = std::is_assignable_v<P&, V>;
+static_assert(kWritable<decltype(TControl::Left), int> && kWritable<decltype(TPanel::Color), TColor>);
+static_assert(kWritable<decltype(TComboBox::Text), String> && kWritable<decltype(TForm::FormStyle), TFormStyle>);
+static_assert(!kWritable<decltype(TControl::Name), String> && !kWritable<decltype(TPanel::Caption), String>);
+static_assert(!kWritable<decltype(TForm::ClientWidth), int> && !kWritable<decltype(TComboBox::Items), std::vector<String>>);
 
 // A window with one scroll bar and one drop-down that count their change events.
 class Counted : public TForm {
@@ -48,7 +59,7 @@ TEST(ComboBox, ChangeFiresForEachNewChoiceAfterTheTextIsSetAndForEachEdit) {
   form.drop->SelectItem(1);
   form.drop->SelectItem(2);
   EXPECT_EQ(form.changes, (std::vector<String>{"3", "31", "31", "3", "4"}));
-  EXPECT_EQ(form.drop->Items(), (std::vector<String>{"2", "3", "4"})) << "typed text never enters the list";
+  EXPECT_EQ(form.drop->Items, (std::vector<String>{"2", "3", "4"})) << "typed text never enters the list";
   form.drop->Text = "x";  // set by the program: no change event
   EXPECT_EQ(form.changes.size(), 5u);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // A program's window built and created as at start, not yet shown, with every
 // exception that leaves a handler collected in `errors` instead of shown.
-// Include it after the program's unit1.h: TForm1, Form1 and TopMost are that
-// program's.
+// Include it after the program's unit1.h: TForm1 and Form1 are that program's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +10,6 @@
 class CreatedForm : public ::testing::Test {
  protected:
   void SetUp() override {
-    TopMost = false;
     Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
     form = std::make_unique<TForm1>();
     Form1 = form.get();

@@ -163,7 +163,7 @@ TEST(DropDownChange, FiresOncePerChangeOfTheTextAndNeverForEnterOrAFocusChange) 
     c.act(d);
     EXPECT_EQ(d.changes, std::vector<String>{"5"}) << c.after_typing << " is no change";
     EXPECT_EQ(d.combo->Text, "5");
-    EXPECT_EQ(d.combo->Items().size(), 8u) << "nor does it add to the list";
+    EXPECT_EQ(d.combo->Items->size(), 8u) << "nor does it add to the list";
   }
 }
 

@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "created_form.h"
+#include "pixels.h"
 
 using Coordinates = std::vector<int>;  // of divider lines 1 to 8, or of some of them
 
 template <Axis kAxis>
 class ExtentGuideTest : public CreatedForm {
  protected:
-  void SetUp() override {
-    DivisionCount = 0;
-    CreatedForm::SetUp();
-  }
-
   // Where a line stands: its Top in the row guide, its Left in the column guide.
   static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
 
@@ -71,7 +67,7 @@ class ExtentGuideTest : public CreatedForm {
         TPoint at;
         GetCursorPos(at);
         EXPECT_EQ(at, (TPoint{form->Left + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-        EXPECT_FALSE(button->Focused()) << button->Name;
+        EXPECT_FALSE(button->Focused) << button->Name;
         EXPECT_TRUE(button->Enabled);
       }
     EXPECT_EQ(form->Left, 300);
@@ -84,16 +80,6 @@ class ExtentGuideTest : public CreatedForm {
 inline Coordinates WithParked(Coordinates at) {
   at.resize(8, 0);
   return at;
-}
-
-using Pixels = std::set<std::pair<int, int>>;
-
-inline Pixels PixelsOf(const std::vector<TRect>& rects) {
-  Pixels p;
-  for (const TRect& r : rects)
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-  return p;
 }
 
 inline bool SameShape(const std::vector<TRect>& a, const std::vector<TRect>& b) { return PixelsOf(a) == PixelsOf(b); }

@@ -6,22 +6,15 @@
 
 #include "lineguide/unit1.h"
 #include "created_form.h"
+#include "pixels.h"
 
 namespace {
-
-using Pixels = std::set<std::pair<int, int>>;
 
 // The line guide's window, built and created as at start, not yet shown.
 class LineGuide : public CreatedForm {
  protected:
 
-  Pixels Shape() const {
-    Pixels p;
-    for (const TRect& r : WindowShapeRects(form->Handle))
-      for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-    return p;
-  }
+  Pixels Shape() const { return ShapePixels(form->Handle); }
   std::vector<TPanel*> ShortLines() const {
     return {form->Panel4, form->Panel6, form->Panel7, form->Panel8,
             form->Panel9, form->Panel10, form->Panel11, form->Panel12};
@@ -100,7 +93,7 @@ TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
       TPoint at;
       GetCursorPos(at);
       EXPECT_EQ(at, (TPoint{300 + c.cursor.X, form->Top + c.cursor.Y})) << button->Name;
-      EXPECT_FALSE(button->Focused()) << button->Name;
+      EXPECT_FALSE(button->Focused) << button->Name;
       EXPECT_TRUE(button->Enabled);
     }
   }
@@ -115,7 +108,7 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
   for (const bool on_top : {true, false, true}) {
     form->BitBtn6->SetFocus();
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);
@@ -123,16 +116,16 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
     EXPECT_EQ(form->Height, 69);
     EXPECT_EQ(Shape(), StripAndLine());
     EXPECT_EQ(form->Panel13->Color, clRed);
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
   EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(LineGuide, CloseHidesTheWindow) {
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace

@@ -3,20 +3,13 @@
 #include <set>
 #include <utility>
 
+#include "pixels.h"
 #include "platform/forms.h"
-#include "shell/overlay.h"
+#include "region_support.h"
+#include "shell/overlay_form.h"
+#include "shell/window_region.h"
 
 namespace {
-
-using Pixels = std::set<std::pair<int, int>>;
-
-Pixels Fill(std::initializer_list<TRect> rects, int width, int height) {
-  Pixels p;
-  for (const TRect& r : rects)
-    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, height); ++y)
-      for (int x = std::max(r.Left, 0); x < std::min(r.Right, width); ++x) p.insert({x, y});
-  return p;
-}
 
 // What the window shows and takes clicks on: its region, cut to the window.
 Pixels WindowRegionPixels(TForm& form) {
@@ -30,21 +23,14 @@ Pixels WindowRegionPixels(TForm& form) {
   return p;
 }
 
-Pixels NativeShapePixels(TForm& form) {
-  Pixels p;
-  for (const TRect& r : WindowShapeRects(form.Handle))
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) p.insert({x, y});
-  return p;
-}
+Pixels NativeShapePixels(TForm& form) { return ShapePixels(form.Handle); }
 
 // A small window: a strip on the left, two lines, a label on the window's
 // own surface, a panel with a button that pokes out of it, and controls that
 // start left of the window or end beyond it.
 class SmallWindow : public TForm {
  public:
-  explicit SmallWindow(TFormBorderStyle border)
-      : TForm({.ClientWidth = 100, .ClientHeight = 50, .BorderStyle = border}) {
+  SmallWindow() : TForm({.ClientWidth = 100, .ClientHeight = 50, .BorderStyle = bsNone}) {
     new TImage({.Parent = this, .Left = 0, .Top = 0, .Width = 10, .Height = 50});
     new TPanel({.Parent = this, .Left = 10, .Top = 0, .Width = 120, .Height = 1, .BevelOuter = bvNone});
     new TPanel({.Parent = this, .Left = 10, .Top = 49, .Width = 90, .Height = 1, .BevelOuter = bvNone});
@@ -57,55 +43,45 @@ class SmallWindow : public TForm {
   TPanel* toolbar;
 };
 
-const std::initializer_list<TRect> kChildren = {
+const std::vector<TRect> kChildren = {
     {0, 0, 10, 50}, {10, 0, 130, 1}, {10, 49, 100, 50}, {50, 20, 55, 25},
     {20, 10, 50, 30}, {-4, 30, 12, 40}, {95, 40, 125, 70}};
 
 TEST(WindowRegion, FramelessWindowIsExactlyTheUnionOfItsDirectChildren) {
-  SmallWindow form(bsNone);
+  SmallWindow form;
   ASSERT_EQ(int(form.Width), int(form.ClientWidth));
   CutWindowToControls(form);
-  const Pixels expected = Fill(kChildren, 100, 50);
+  const Pixels expected = PixelsOf(kChildren, {0, 0, 100, 50});
   EXPECT_EQ(WindowRegionPixels(form), expected);
   EXPECT_EQ(NativeShapePixels(form), expected) << "the window system holds the same shape";
   // The button reaches to (75, 45) but counts only through its panel.
   EXPECT_EQ(expected.count({60, 35}), 0u);
 }
 
-TEST(WindowRegion, FramedWindowKeepsItsWholeFrame) {
-  SmallWindow form(bsSingle);
-  const int b = (form.Width - form.ClientWidth) / 2;
-  const int t = form.Height - form.ClientHeight - b;
-  ASSERT_GT(b, 0);
-  ASSERT_GT(t, b);
-  CutWindowToControls(form);
-
-  Pixels expected = Fill({{0, 0, form.Width, t}, {0, 0, b, form.Height},
-                          {form.Width - b, 0, form.Width, form.Height}, {0, form.Height - b, form.Width, form.Height}},
-                         form.Width, form.Height);
-  for (const TRect& r : kChildren) {
-    // Children sit at the client origin and are cut to the client area.
-    const TRect in_client{std::max(r.Left, 0) + b, std::max(r.Top, 0) + t, std::min(r.Right, 100) + b,
-                          std::min(r.Bottom, 50) + t};
-    for (const auto& p : Fill({in_client}, form.Width, form.Height)) expected.insert(p);
-  }
-  EXPECT_EQ(WindowRegionPixels(form), expected);
-  // The frame is the window manager's to draw; the client window is cut.
-  Pixels client_part;
-  for (const auto& p : expected)
-    if (p.first >= b && p.first < b + 100 && p.second >= t && p.second < t + 50) client_part.insert(p);
-  EXPECT_EQ(NativeShapePixels(form), client_part);
+TEST(WindowRegion, TheClientAreaLiesInsideTheSideBorderAndBelowTheTitleBar) {
+  const struct {
+    int width, height, client_width, client_height;
+    TPoint expected;
+  } cases[] = {
+      {100, 50, 100, 50, {0, 0}},   // frameless: the client area is the whole window
+      {108, 78, 100, 50, {4, 24}},  // side borders 4, title bar with top border 24
+      {109, 78, 100, 50, {4, 24}},  // the odd pixel across is dropped
+      {97, 50, 100, 50, {-1, 1}},   // truncated toward zero, not rounded down
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FrameOffset(c.width, c.height, c.client_width, c.client_height), c.expected)
+        << c.width << " x " << c.height << " around " << c.client_width << " x " << c.client_height;
 }
 
 TEST(WindowRegion, RebuildingReleasesEveryRegionItMade) {
-  SmallWindow form(bsNone);
+  SmallWindow form;
   const int before = LiveRegionCount();
   for (int i = 0; i < 3; ++i) CutWindowToControls(form);
   EXPECT_EQ(LiveRegionCount(), before) << "temporaries released, the window's own handed over";
 }
 
 TEST(WindowRegion, FollowsControlsThatMoved) {
-  SmallWindow form(bsNone);
+  SmallWindow form;
   CutWindowToControls(form);
   form.toolbar->Top = 15;  // now 15..35
   EXPECT_EQ(NativeShapePixels(form).count({25, 32}), 0u) << "the shape changes only when it is cut again";

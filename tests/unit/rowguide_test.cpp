@@ -39,12 +39,12 @@ TEST_F(RowGuide, AtStart) {
   EXPECT_EQ(form->Label1->Top, 66);
   EXPECT_GE(form->Label1->Width, 20);
   EXPECT_EQ(form->ComboBox1->Text, "row");
-  EXPECT_EQ(form->ComboBox1->Items(), (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(form->ComboBox1->Items, (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(form->ScrollBar1->Position, 214);
   EXPECT_EQ(form->Panel5->Top, 213);
   EXPECT_EQ(Dividers(), Rows(8, 0));
   for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clBlue);
-  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_EQ(form->DivisionCount, 0);
   EXPECT_TRUE(errors.empty()) << "no handler runs at load";
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(214, {0, 213})));
 }
@@ -95,7 +95,7 @@ TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
   for (const auto& w : kWorked) {
     Extent(w.p);
     Choose(w.n);
-    EXPECT_EQ(DivisionCount, w.n);
+    EXPECT_EQ(form->DivisionCount, w.n);
     EXPECT_EQ(Dividers(), WithParked(w.at)) << "P " << w.p << " N " << w.n;
     EXPECT_EQ(form->Panel5->Top, w.p - 1);
     EXPECT_EQ(form->Image25->Height, w.p);
@@ -150,7 +150,7 @@ TEST_F(RowGuide, ANumberOutsideTwoToNineIsStoredAndMovesNothing) {
   ASSERT_EQ(Dividers(), placed);
   for (const char* text : {"1", "12", "0", "-3", "$A", "x10"}) {
     Type(text);
-    EXPECT_EQ(DivisionCount, StrToInt(text));
+    EXPECT_EQ(form->DivisionCount, StrToInt(text));
     EXPECT_EQ(Dividers(), placed) << text;
   }
   Type("1");
@@ -180,7 +180,7 @@ TEST_F(RowGuide, ATextThatIsNoNumberBringsUpTheErrorAndChangesNothing) {
                                          "'' is not a valid integer value", "'3 ' is not a valid integer value",
                                          "'<b>5</b>' is not a valid integer value",
                                          "'9x' is not a valid integer value"}));
-  EXPECT_EQ(DivisionCount, 4);
+  EXPECT_EQ(form->DivisionCount, 4);
   EXPECT_EQ(Dividers(), rows);
   EXPECT_TRUE(SameShape(Shape(), shape));
 }
@@ -190,7 +190,7 @@ TEST_F(RowGuide, DeletingRowLetterByLetterShowsTheErrorThreeTimes) {
   Type("r");
   Type("");
   EXPECT_EQ(errors.size(), 3u);
-  EXPECT_EQ(DivisionCount, 0);
+  EXPECT_EQ(form->DivisionCount, 0);
   EXPECT_EQ(Dividers(), Rows(8, 0));
 }
 
@@ -202,9 +202,9 @@ TEST_F(RowGuide, APastedTextOfAnyLengthIsOneErrorAndChangesNothing) {
   }
   ASSERT_EQ(errors.size(), 3u) << "one box for each edit";
   for (const String& e : errors) EXPECT_NE(e.find("is not a valid integer value"), String::npos);
-  EXPECT_EQ(DivisionCount, 3);
+  EXPECT_EQ(form->DivisionCount, 3);
   EXPECT_EQ(Dividers(), WithParked({71, 142}));
-  EXPECT_EQ(form->ComboBox1->Items().size(), 8u);
+  EXPECT_EQ(form->ComboBox1->Items->size(), 8u);
 }
 
 TEST_F(RowGuide, ChipsRecolourAllTenLinesAndNeverTheShape) {
@@ -225,10 +225,10 @@ TEST_F(RowGuide, ChoosingTheSameItemAgainIsNoChange) {
   Choose(5);
   Type("1");
   Choose(5);
-  EXPECT_EQ(DivisionCount, 5) << "a choice after an edit is a change";
-  DivisionCount = 77;
+  EXPECT_EQ(form->DivisionCount, 5) << "a choice after an edit is a change";
+  form->DivisionCount = 77;
   Choose(5);
-  EXPECT_EQ(DivisionCount, 77) << "the same choice twice fires once";
+  EXPECT_EQ(form->DivisionCount, 77) << "the same choice twice fires once";
 }
 
 TEST_F(RowGuide, ThePressOnTheWindowsOwnSurfaceLandsOnTheCaption) {
@@ -265,7 +265,7 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
   for (const bool on_top : {true, false}) {
     form->BitBtn6->SetFocus();
     form->BitBtn6Click(form->BitBtn6);
-    EXPECT_EQ(TopMost, on_top);
+    EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);
@@ -277,15 +277,15 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
     EXPECT_EQ(form->ScrollBar1->Left, 3);
     EXPECT_EQ(form->ScrollBar1->Width, 9);
     EXPECT_EQ(form->Label1->Caption, " 400");
-    EXPECT_FALSE(form->BitBtn6->Focused());
+    EXPECT_FALSE(form->BitBtn6->Focused);
   }
 }
 
 TEST_F(RowGuide, CloseHidesTheWindow) {
   form->Show();
-  ASSERT_TRUE(form->Showing());
+  ASSERT_TRUE(form->Showing);
   form->BitBtn7Click(form->BitBtn7);
-  EXPECT_FALSE(form->Showing());
+  EXPECT_FALSE(form->Showing);
 }
 
 }  // namespace

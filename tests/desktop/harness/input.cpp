@@ -152,6 +152,14 @@ void Click(XSession& x, int root_x, int root_y, unsigned int button) {
   Release(x, button);
 }
 
+void QuickClick(XSession& x, Point at, unsigned int button) {
+  MovePointer(x, at);
+  XTestFakeButtonEvent(x.dpy(), button, True, CurrentTime);
+  XTestFakeButtonEvent(x.dpy(), button, False, CurrentTime);
+  Flush(x);
+  SyncWithWindowManager(x);
+}
+
 void Drag(XSession& x, Point from, Point to, int steps, unsigned int button) {
   if (steps < 1) steps = 1;
   MovePointer(x, from);

@@ -23,6 +23,9 @@ inline void MovePointer(XSession& x, Point p) { MovePointer(x, p.x, p.y); }
 void Press(XSession& x, unsigned int button = Button1);
 void Release(XSession& x, unsigned int button = Button1);
 void Click(XSession& x, int root_x, int root_y, unsigned int button = Button1);
+// A press and its release sent together, with nothing between them: what a
+// touchpad's tap sends.
+void QuickClick(XSession& x, Point at, unsigned int button = Button1);
 inline void Click(XSession& x, Point p, unsigned int button = Button1) { Click(x, p.x, p.y, button); }
 
 // Moves to `from`, presses, moves to `to` in `steps` equal motion events,

@@ -451,4 +451,11 @@ Point PointerPosition(XSession& x) {
   return {rx, ry};
 }
 
+bool PointerFree(XSession& x) {
+  const int status = XGrabPointer(x.dpy(), x.root(), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (status == GrabSuccess) XUngrabPointer(x.dpy(), CurrentTime);
+  XSync(x.dpy(), False);
+  return status == GrabSuccess;
+}
+
 }  // namespace desk

@@ -134,6 +134,10 @@ Window CreatePlainWindow(XSession& x, Rect where, Rgb colour, std::string_view t
 // not answer within `timeout`.
 bool SyncWithWindowManager(XSession& x, Duration timeout = kDefaultTimeout);
 
+// Whether no client holds the pointer grabbed (a window manager's move or
+// resize does, until it ends): a grab of our own succeeds and is let go.
+bool PointerFree(XSession& x);
+
 // The next event of `type` (ButtonPress, KeyPress, ...) for `win` on the
 // harness's own connection, which must have selected it (XSelectInput).
 std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration timeout = kDefaultTimeout);

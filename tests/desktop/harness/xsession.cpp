@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "harness/process.h"
 #include "harness/query.h"
@@ -189,8 +190,10 @@ const char* WindowManagerName(WindowManager wm) {
 XSession::XSession(int width, int height, bool window_manager)
     : XSession(width, height, window_manager ? DefaultWindowManager() : WindowManager::kNone) {}
 
-XSession::XSession(int width, int height, WindowManager wm, std::vector<std::pair<int, int>> more_screens)
-    : width_(width), height_(height), wm_(wm), more_screens_(std::move(more_screens)) {
+XSession::XSession(int width, int height, WindowManager wm) : XSession(width, height, wm, ScreenOptions{}) {}
+
+XSession::XSession(int width, int height, WindowManager wm, ScreenOptions screen)
+    : width_(width), height_(height), wm_(wm), screen_(std::move(screen)) {
   const auto t0 = std::chrono::steady_clock::now();
   try {
     Start();
@@ -200,10 +203,6 @@ XSession::XSession(int width, int height, WindowManager wm, std::vector<std::pai
   }
   startup_time_ = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - t0);
 }
-
-Window XSession::root_of_screen(int screen) const { return RootWindow(dpy_, screen); }
-
-XSession::XSession(int width, int height, WindowManager wm) : XSession(width, height, wm, {}) {}
 
 XSession::~XSession() { Shutdown(); }
 
@@ -227,17 +226,15 @@ void XSession::Start() {
   WriteFileAtomically(xauthority_, XauthEntry("", cookie_));
 
   const std::string log = (dir_ / "xvfb.log").string();
+  const std::string size =
+      std::to_string(width_) + "x" + std::to_string(height_) + "x" + std::to_string(screen_.depth);
   const std::string number = SpawnAndReadReadyLine(
       [&](int ready) {
         detail::SpawnOptions o;
         o.argv = {"Xvfb",   "-displayfd", std::to_string(ready),
-                  "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
+                  "-screen", "0",          size,
                   "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
-        for (std::size_t n = 0; n < more_screens_.size(); ++n) {
-          const auto [w, h] = more_screens_[n];
-          o.argv.insert(o.argv.end(),
-                        {"-screen", std::to_string(n + 1), std::to_string(w) + "x" + std::to_string(h) + "x24"});
-        }
+        o.argv.insert(o.argv.end(), screen_.server_arguments.begin(), screen_.server_arguments.end());
         o.env = detail::EnvironmentWith({});
         o.stdout_path = log;
         o.stderr_path = log;
@@ -345,6 +342,14 @@ void XSession::RestartWindowManager() {
   // The old manager's selection must be gone before the new one can claim it.
   WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
   StartWindowManager();
+}
+
+void XSession::KillWindowManager() {
+  if (wm_pid_ <= 0 || !dpy_) throw std::logic_error("KillWindowManager: no window manager runs");
+  kill(wm_pid_, SIGKILL);
+  detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
 }
 
 void XSession::EndServer() {

@@ -1,11 +1,10 @@
-#include "shell/overlay.h"
+#include "shell/window_region.h"
 
 void CutWindowToControls(TForm& form) {
   const int w = form.Width, h = form.Height;
   const int cw = form.ClientWidth, ch = form.ClientHeight;
-  const int ox = (w - cw) / 2;
+  const auto [ox, oy] = FrameOffset(w, h, cw, ch);
   HRGN region = CreateRectRgn(0, 0, w, h);
-  const int oy = h - ch - ox;
   HRGN client = CreateRectRgn(ox, oy, ox + cw, oy + ch);
   CombineRgn(region, region, client, RGN_DIFF);  // what remains is the frame
   DeleteObject(client);
@@ -18,15 +17,4 @@ void CutWindowToControls(TForm& form) {
     DeleteObject(part);
   }
   SetWindowRgn(form.Handle, region, true);  // the window owns it from here on
-}
-
-void CaptionFromClient(TWMNCHitTest& message) {
-  if (message.Result == HTCLIENT) message.Result = HTCAPTION;
-}
-
-TBitmap ToBitmap(const art::Picture& picture) {
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(picture.pixels.size());
-  for (const art::Rgb c : picture.pixels) pixels.push_back(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
-  return TBitmap(picture.width, picture.height, std::move(pixels));
 }
