@@ -33,6 +33,7 @@ void TApplication::Initialize() {
   initialized_ = true;
   static String program = ProgramFile();
   Title = TitleFromFileName(program);
+  MakeRoomToRun();
   PrepareEnvironment();
   // A write to an X server that has just gone away must fail with EPIPE,
   // which the toolkit reports and ends on, not kill the program by SIGPIPE
