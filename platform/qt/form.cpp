@@ -171,7 +171,17 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     // The caption: the window follows the pointer from where it was pressed,
     // for as long as the button is down. A press handled late (a tap, or a
     // busy moment) can find the button up already: that click is over, and
-    // was just a click.
+    // was just a click. Its release may also be queued behind it, or a later
+    // press may hold the button down by now: the drag starts once the events
+    // already here are handled, unless this press's release was among them.
+    if (!LeftButtonDown()) return;
+    drag_offset_ = at - QPoint(form_->Left, form_->Top);
+    drag_ = Drag::kArmed;
+    QTimer::singleShot(0, this, [this] { Guarded([&] { StartDrag(); }); });
+  }
+  void StartDrag() {
+    if (drag_ != Drag::kArmed) return;
+    drag_ = Drag::kNone;
     xcb_connection_t* c = XConnection();
     PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
     if (c != nullptr && !QueryPointer(c, pointer)) return;
@@ -179,7 +189,6 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     // First catch up with the way the pointer went since the press; the
     // window manager then moves the window from there, where one runs, or
     // the window follows the pointer itself until release.
-    drag_offset_ = at - QPoint(form_->Left, form_->Top);
     const QPoint to = QPoint(pointer.x, pointer.y) - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
     if (c != nullptr && WindowManagerRuns(c)) {
@@ -188,6 +197,11 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     } else {
       drag_ = Drag::kFollowing;
     }
+  }
+  bool LeftButtonDown() {
+    xcb_connection_t* c = XConnection();
+    PointerState pointer;
+    return c == nullptr || (QueryPointer(c, pointer) && pointer.left_down);
   }
   void Moved(const QMouseEvent& e) {
     if (drag_ != Drag::kFollowing) return;
@@ -249,7 +263,7 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
   TForm* form_;
   // How the window follows the pointer while the button is down: the window
   // manager's move, or the window's own.
-  enum class Drag { kNone, kFollowing, kManager };
+  enum class Drag { kNone, kArmed, kFollowing, kManager };
   Drag drag_ = Drag::kNone;
   QPoint drag_offset_;
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
