@@ -38,6 +38,9 @@ struct StartOptions {
   std::optional<int> divisions;   // as that number picked from the drop-down's list
 };
 
+// Whether the window is to do anything at start beyond opening at its place.
+inline bool Asked(const StartOptions& o) { return o.on_top || o.colour || o.extent || o.divisions; }
+
 // Nothing when the window should start, with what the options asked in
 // `asked`; otherwise the exit status, after the help or version on `out`, or
 // an error on `err`: 0 for --help and --version, 2 for anything refused (a

@@ -76,6 +76,14 @@ void TOverlayForm::BitBtn7Click(TObject*) { Close(); }
 
 void TOverlayForm::OpenNextAt(TPoint place) { next_place = place; }
 
+void TOverlayForm::DoAsAskedWhenActive(const StartOptions& asked) {
+  const TNotifyEvent own = OnActivate;
+  OnActivate = [this, own, asked](TObject* Sender) {
+    if (own) own(Sender);
+    DoAsAsked(asked);
+  };
+}
+
 void TOverlayForm::DoAsAsked(const StartOptions& asked) {
   if (asked.colour)
     if (TPanel* chip = ColourChip(*asked.colour)) FireEvent(chip->OnClick, chip);

@@ -58,9 +58,14 @@ class TOverlayForm : public TForm {
   // The next window made opens with its top-left corner at `place`, instead
   // of where its layout puts it (centred, or at its stored place).
   static void OpenNextAt(TPoint place);
-  // What the command line asked, done once the window exists as its own
-  // controls would do it, through their events: a guide's chip clicked, and
-  // the stay-on-top button pressed. A guide with more controls does more.
+  // What the command line asked, done on the window's first activation, as
+  // a user would: once it is shown and placed at its laid-out size (a window
+  // manager keeps a window that maps too tall for the room below it on the
+  // screen, but leaves one that grows later where it is).
+  void DoAsAskedWhenActive(const StartOptions& asked);
+  // The same at once, through the controls' own events: a guide's chip
+  // clicked, and the stay-on-top button pressed. A guide with more controls
+  // does more.
   virtual void DoAsAsked(const StartOptions& asked);
 
  protected:

@@ -5,8 +5,9 @@
 #include "shell/overlay_form.h"
 
 // Answer the command line; then initialise, create the one window (at the
-// place the command line asked, if it did), do what else it asked as the
-// window's own controls would, and run until the window closes.
+// place the command line asked, if it did), and run until it closes; what
+// else the command line asked, the window does as its own controls would
+// once it is shown and active.
 template <class T>
 int RunOverlayProgram(int argc, char** argv, const ProgramHelp& help, T*& form) {
   StartOptions asked;
@@ -14,6 +15,6 @@ int RunOverlayProgram(int argc, char** argv, const ProgramHelp& help, T*& form) 
   Application->Initialize();
   if (asked.at) TOverlayForm::OpenNextAt({asked.at->x, asked.at->y});
   Application->CreateForm(form);
-  if (form != nullptr) form->DoAsAsked(asked);
+  if (form != nullptr && Asked(asked)) form->DoAsAskedWhenActive(asked);
   return Application->Run();
 }
