@@ -59,9 +59,9 @@ class TOverlayForm : public TForm {
   // of where its layout puts it (centred, or at its stored place).
   static void OpenNextAt(TPoint place);
   // What the command line asked, done on the window's first activation, as
-  // a user would: once it is shown and placed at its laid-out size (a window
-  // manager keeps a window that maps too tall for the room below it on the
-  // screen, but leaves one that grows later where it is).
+  // a user would: once it is shown and placed at its laid-out size, so that
+  // where a long extent leaves the window is the window manager's answer to
+  // the same resize the scroll bar asks for.
   void DoAsAskedWhenActive(const StartOptions& asked);
   // The same at once, through the controls' own events: a guide's chip
   // clicked, and the stay-on-top button pressed. A guide with more controls
