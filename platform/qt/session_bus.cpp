@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -450,9 +451,11 @@ class BusReach {
           state_ = State::kDone;
           continue;
         }
+        // Asked by its unique name, so that no launcher is started for us
+        // should this one have gone meanwhile.
         state_ = State::kLauncher;
         if (!SendAll(fd_,
-                     Call(kA11yName, kA11yPath, "org.freedesktop.DBus.Properties", "Get", "ss",
+                     Call(*owner, kA11yPath, "org.freedesktop.DBus.Properties", "Get", "ss",
                           StringsBody({"org.a11y.Status", "IsEnabled"})),
                      Deadline()))
           return Fail();
@@ -462,12 +465,13 @@ class BusReach {
     }
   }
 
-  // Waits until the bus has answered, for at most until `deadline`.
-  bool WaitAnswered(Clock::time_point deadline) {
+  // Waits until the bus has answered, or closed on us, for at most until
+  // `deadline`; kWaiting if it has done neither by then.
+  Status WaitAnswered(Clock::time_point deadline) {
     for (;;) {
       const Status s = Step();
-      if (s != Status::kWaiting) return s == Status::kAnswered;
-      if (!WaitFor(fd_, POLLIN, deadline)) return false;
+      if (s != Status::kWaiting) return s;
+      if (!WaitFor(fd_, POLLIN, deadline)) return Status::kWaiting;
     }
   }
 
@@ -723,7 +727,11 @@ class StandInBus {
   // accessibility bus at the start, the bridge has already taken it as on,
   // with no one listening yet. So the first time the stand-in itself answers
   // "off"; the second time the launcher answers, and the bridge turns on if
-  // it is on. Meanwhile every other message passes through unchanged.
+  // it is on. The toolkit takes the two in turn, each with its questions
+  // answered before the next, so the first round is its first question for
+  // each of the launcher's two switches; a second question for the same
+  // switch belongs to the second round. Every other message passes through
+  // unchanged, and once the first round is over, all of them.
   bool HandOver() {
     const int bus = reach_->fd();
     std::string out;
@@ -746,19 +754,16 @@ class StandInBus {
     if (!SendAll(bus, out, deadline)) return false;
     std::string& bus_in = reach_->pending();
     std::string owner;
-    bool answered_off = false;  // the stand-in has answered "off" at least once
-    std::optional<Clock::time_point> told, last_off;
+    std::set<std::string> answered_off;  // the switches the stand-in has answered "off" for
     for (;;) {
-      // The toolkit has taken "off" in once it has asked for both of the
-      // launcher's switches, or has asked nothing more for a moment.
-      const Clock::time_point now = Clock::now();
-      const bool round_done = told && ((asked_on_ && asked_enabled_) ||
-                                       (answered_off && now - *last_off > std::chrono::milliseconds{300}) ||
-                                       now - *told > std::chrono::milliseconds{2000});
-      if (round_done) return SendAll(toolkit_, LauncherRegistered(owner)) && SendAll(bus, toolkit_in_);
-      if (now > deadline + std::chrono::milliseconds{2000}) return false;
       pollfd p[2] = {{toolkit_, POLLIN, 0}, {bus, POLLIN, 0}};
-      if (poll(p, 2, 50) < 0 && errno != EINTR) return false;
+      int timeout = -1;
+      if (asked != 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        timeout = static_cast<int>(left);
+      }
+      if (poll(p, 2, timeout) < 0 && errno != EINTR) return false;
       if (p[0].revents != 0 && !ReadAvailable(toolkit_, toolkit_in_)) return false;
       if (p[1].revents != 0 && !ReadAvailable(bus, bus_in)) return false;
       for (;;) {
@@ -768,16 +773,21 @@ class StandInBus {
         if (!got) break;
         const std::optional<Message> m = Parse(raw);
         if (!m) return false;
-        if (!told || !AsksTheLaunchersStatus(*m)) {
+        std::string property;
+        if (!owner.empty() && AsksTheLaunchersStatus(*m)) {
+          Reader r(m->body, 0, m->body.size(), m->big_endian);
+          r.String(property);
+          r.String(property);
+        }
+        if (property != "ScreenReaderEnabled" && property != "IsEnabled") {
           if (!SendAll(bus, raw)) return false;
           continue;
         }
-        std::string property;
-        Reader r(m->body, 0, m->body.size(), m->big_endian);
-        r.String(property);
-        r.String(property);
-        asked_on_ |= property == "ScreenReaderEnabled";
-        asked_enabled_ |= property == "IsEnabled";
+        if (answered_off.count(property) != 0) {
+          // The second round has begun: from here on the launcher answers.
+          return SendAll(bus, raw + toolkit_in_);
+        }
+        answered_off.insert(property);
         Message off;
         off.type = kMethodReturn;
         off.serial = ++serial_;
@@ -790,8 +800,7 @@ class StandInBus {
         w.U32(0);
         off.body = w.bytes;
         if (!(m->flags & kNoReplyExpected) && !SendAll(toolkit_, Marshal(off))) return false;
-        answered_off = true;
-        last_off = Clock::now();
+        if (answered_off.size() == 2) return SendAll(bus, toolkit_in_);
       }
       for (;;) {
         std::string raw;
@@ -800,17 +809,16 @@ class StandInBus {
         if (!got) break;
         const std::optional<Message> m = Parse(raw);
         if (!m) return false;
-        if ((m->type != kMethodReturn && m->type != kError) || m->reply_serial != asked) {
+        if (asked == 0 || (m->type != kMethodReturn && m->type != kError) || m->reply_serial != asked) {
           if (!SendAll(toolkit_, raw)) return false;
           continue;
         }
+        asked = 0;
         // Nobody owns it yet: the toolkit's own match rule brings the word
         // when someone does, and its bridge comes up as at any start.
         if (m->type != kMethodReturn || !FirstString(*m)) return SendAll(bus, toolkit_in_);
         owner = *FirstString(*m);
-        if (!SendAll(toolkit_, LauncherRegistered(owner))) return false;
-        told = Clock::now();
-        asked = 0;
+        if (!SendAll(toolkit_, LauncherRegistered(owner) + LauncherRegistered(owner))) return false;
       }
     }
   }
@@ -847,7 +855,6 @@ class StandInBus {
   bool awaiting_data_ = false;
   bool authenticated_ = false;
   bool said_hello_ = false;
-  bool asked_on_ = false, asked_enabled_ = false;
   unsigned char guid_[16] = {};
   std::uint32_t serial_ = 0;
   std::vector<std::string> rules_;
@@ -882,7 +889,9 @@ void PrepareSessionBus() {
     case Reached::kBusy:
       break;
     case Reached::kConnected:
-      if (reach->WaitAnswered(Clock::now() + kAnswerTime)) return;
+      // A bus that rejects us or closes has answered too: the toolkit
+      // hears the same at once.
+      if (reach->WaitAnswered(Clock::now() + kAnswerTime) != BusReach::Status::kWaiting) return;
       break;
   }
   // A stand-in for a bus that does not answer: started after the last

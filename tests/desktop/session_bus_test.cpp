@@ -109,11 +109,25 @@ class AccessibilityLauncher {
     o.env = x.ProgramEnvironment();
     o.stdout_path = o.stderr_path = (x.dir() / "at-spi-bus-launcher.log").string();
     pid_ = desk::detail::Spawn(o);
-    if (!desk::WaitUntil([&] { return !Bus().empty(); }, desk::kStartTimeout))
+    if (!desk::WaitUntil([&] { return OwnerPid() == pid_; }, desk::kStartTimeout))
       throw std::runtime_error("at-spi-bus-launcher did not come up:\n" + desk::detail::FileTail(o.stdout_path));
   }
   ~AccessibilityLauncher() { desk::detail::Terminate(pid_, desk::Duration(1000)); }
   pid_t pid() const { return pid_; }
+
+  // The process that owns the launcher's name, asked without starting one:
+  // the name is one the bus starts a launcher for when someone calls it.
+  pid_t OwnerPid() {
+    const std::string owned = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                          "--object-path", "/org/freedesktop/DBus", "--method",
+                                          "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
+    if (owned.find("true") == std::string::npos) return -1;
+    const std::string pid = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                        "--object-path", "/org/freedesktop/DBus", "--method",
+                                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.a11y.Bus"});
+    std::smatch m;
+    return std::regex_search(pid, m, std::regex("uint32 ([0-9]+)")) ? std::stoi(m[1]) : -1;
+  }
 
   // The accessibility bus's address, as a screen reader asks for it.
   std::string Bus() {
@@ -228,7 +242,7 @@ TEST_P(AccessibilityAfterAStall, AScreenReaderFindsTheWindowOnceTheBusAnswers) {
         return found.count("rowguide") != 0;
       },
       stall.screen_reader ? desk::kStartTimeout : desk::Duration(3000));
-  EXPECT_EQ(listed, stall.screen_reader) << found.size() << " applications listed";
+  EXPECT_EQ(listed, stall.screen_reader) << found.size() << " applications listed; " << app.Describe();
   EXPECT_TRUE(app.Running()) << app.Describe();
 }
 
