@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/qt/session_bus.h"
 #include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
@@ -181,6 +182,7 @@ void PrepareEnvironment() {
   const char* display = getenv("DISPLAY");
   if (display == nullptr || *display == '\0') NoDisplay("DISPLAY is not set");
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  PrepareSessionBus();  // last: it may start the first thread
 }
 
 namespace {
