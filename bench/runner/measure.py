@@ -13,7 +13,8 @@ import time
 
 from runner import log
 from runner.display import ColdFontCache, Display
-from runner.subjects import BLUE, FLOOR_SHAPE, INPROC_PROGRAMS, MIXED_USE_KINDS, YELLOW
+from runner.subjects import (BLUE, DIVISIONS, FLOOR_SHAPE, INPROC_PROGRAMS, MIXED_USE_KINDS, YELLOW,
+                              divide_use, divided_shape)
 
 # ------------------------------------------------------------ measuring
 
@@ -27,7 +28,14 @@ class Subject:
         self.samples = {k: [] for k in (
             "startup", "startup_cold", "rss", "hwm", "threads", "end_hwm",
             "idle_ticks", "idle_cpu", "idle_wakeups", "idle_focused", "mixed_ticks", "mixed_wakeups",
-            "extent", "extent_cpu")}
+            "extent", "extent_cpu", "after_wakeups")}
+        # What a sweep cost the program, per step, one sample per sweep: for
+        # every sweep kind (extent, and extent_d2 ... at N divisions) its
+        # user+system time, its page faults and its image requests.
+        for kind in SWEEPS:
+            for what in SWEEP_COSTS:
+                self.samples[f"{kind}:{what}"] = []
+        self.requests = {kind: {"put_image": 0, "shm_put_image": 0, "copy_area": 0, "steps": 0} for kind in SWEEPS}
         self.errors = {}
         self.fails_in_a_row = {}
         self.cold_rescans = []
@@ -47,7 +55,9 @@ class Subject:
     def samples_for(self, kind):
         return {"startup": self.samples["startup"], "cold": self.samples["startup_cold"],
                 "idle": self.samples["idle_ticks"], "idle_focused": self.samples["idle_focused"],
-                "idle_mixed": self.samples["mixed_ticks"], "extent": self.samples["extent"]}.get(kind, [])
+                "idle_mixed": self.samples["mixed_ticks"], "extent": self.samples["extent"],
+                "after": self.samples["after_wakeups"],
+                **{kind: self.samples[f"{kind}:cpu"] for kind in SWEEPS if kind != "extent"}}.get(kind, [])
 
     def focus_click(self):
         return (self.settings or {}).get("idle_click")
@@ -57,6 +67,23 @@ class Subject:
 
     def steps(self):
         return (self.settings or {}).get("step") is not None
+
+    def divisions(self):
+        return self.steps() and bool((self.settings or {}).get("divide"))
+
+    def after_action(self):
+        return (self.settings or {}).get("after")
+
+
+# The sweeps: the extent from the window as it opens, and at each division
+# count, set through the drop-down before the sweep.
+SWEEPS = ("extent",) + tuple(f"extent_d{n}" for n in DIVISIONS)
+SWEEP_COSTS = ("cpu", "faults", "images")
+
+
+def sweep_divisions(kind):
+    """N of a sweep at N divisions, None for the plain sweep."""
+    return int(kind[len("extent_d"):]) if kind.startswith("extent_d") else None
 
 
 def probe_args(subject, plan, kind):
@@ -73,7 +100,13 @@ def probe_args(subject, plan, kind):
         args += ["--idle-click", s["idle_click"]]
     if kind == "idle_mixed":
         args += mixed_use_args(s["mixed_use"])
-    if kind == "extent":
+    if kind == "after":
+        what_kind, _, what = s["after"].partition(" ")
+        args += ["--after-" + what_kind, what.strip(), "--after-ms", str(AFTER_MS)]
+    if kind in SWEEPS:
+        n = sweep_divisions(kind)
+        if n:
+            args += mixed_use_args(divide_use(s, n)) + ["--step-shape", divided_shape(s, n)]
         args += ["--steps", str(plan["steps"])]
         if s["step"] == "key":
             args += ["--key"]
@@ -96,6 +129,10 @@ def mixed_use_args(actions):
     return args
 
 
+# The time counted after the nudge (or, for the floors, the key step).
+AFTER_MS = 1000
+
+
 # The probe running now, so that an interrupted bench can end it and the
 # program it started.
 RUNNING = {"probe": None}
@@ -106,8 +143,9 @@ def run_probe(probe, subject, plan, kind, env, logfile):
     # A mixed use takes its settling time after each action, and at most one
     # of them waits out the probe's timeout before it gives up.
     budget = 30 + (plan["idle_ms"] / 1000 if kind in ("idle", "idle_focused", "idle_mixed") else 0) + \
-        (plan["steps"] * 2.5 if kind == "extent" else 0) + \
-        (len(subject.mixed_use()) * (plan["settle_ms"] / 1000 + 0.5) + 10 if kind == "idle_mixed" else 0)
+        (plan["steps"] * 2.5 if kind in SWEEPS else 0) + \
+        (len(subject.mixed_use()) * (plan["settle_ms"] / 1000 + 0.5) + 10 if kind == "idle_mixed" else 0) + \
+        (plan["settle_ms"] / 1000 + AFTER_MS / 1000 if kind == "after" else 0)
     # Its own session, so that the probe and the program it started can be
     # ended together if the probe hangs.
     proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -159,14 +197,38 @@ def measure(subject, kind, probe, plan, env, work, cold=None):
     elif kind == "idle_mixed":
         s["mixed_ticks"].append(r["idle_ticks"])
         s["mixed_wakeups"].append(r["idle_wakeups"])
+    elif kind == "after":
+        s["after_wakeups"].append(r["after_wakeups"])
     elif kind == "extent":
         s["extent"].extend(r.get("steps_us", []))
         if r.get("steps_us") and "steps_cpu_us" in r:
             s["extent_cpu"].append(r["steps_cpu_us"] / len(r["steps_us"]))
         if "end_hwm_kb" in r:
             s["end_hwm"].append(r["end_hwm_kb"])
-        if "step_error" in r:
-            subject.record_error(kind, r["step_error"])
+    if kind in SWEEPS:
+        record_sweep_costs(subject, kind, r, plan["steps"])
+
+
+def record_sweep_costs(subject, kind, r, steps):
+    """One sample per whole sweep of what a step cost the program. A sweep cut
+    short is an error of its kind and gives no sample."""
+    if "step_error" in r:
+        subject.record_error(kind, r["step_error"])
+        return
+    if len(r.get("steps_us", [])) != steps:
+        subject.record_error(kind, f"{len(r.get('steps_us', []))} of {steps} steps reported")
+        return
+    s = subject.samples
+    s[f"{kind}:cpu"].append(r["steps_user_system_us"] / steps)
+    s[f"{kind}:faults"].append((r["steps_minor_faults"] + r["steps_major_faults"]) / steps)
+    if "requests_error" in r:
+        subject.record_error(kind, "image requests not counted: " + r["requests_error"])
+        return
+    s[f"{kind}:images"].append((r["steps_put_image"] + r["steps_shm_put_image"]) / steps)
+    counted = subject.requests[kind]
+    for what in ("put_image", "shm_put_image", "copy_area"):
+        counted[what] += r["steps_" + what]
+    counted["steps"] += steps
 
 
 def run_inproc(binary, reps, env):
@@ -228,6 +290,14 @@ WRONG_EXPECTATIONS = [
      ["--shape", FLOOR_SHAPE, "--pixel", "0,0," + YELLOW, "--use-click", "20,20:opened"]),
     ("mixed use: a click that changes the window",
      ["--shape", FLOOR_SHAPE, "--pixel", "0,0," + YELLOW, "--use-click", "20,20:changed"]),
+    # The counted second starts when the action has landed: one that never
+    # lands must end the run, not start the count.
+    ("after: a key press that moves the window",
+     ["--shape", FLOOR_SHAPE, "--pixel", "0,0," + YELLOW, "--after-key", "space:moved", "--after-ms", "100"]),
+    # A divider line at half the height that the floor never draws.
+    ("step to a shape with a divider line",
+     ["--shape", FLOOR_SHAPE, "--pixel", "0,0," + YELLOW, "--steps", "1", "--key",
+      "--step-shape", FLOOR_SHAPE + " 41,H/2-1,471,1"]),
 ]
 
 
@@ -357,8 +427,18 @@ def measure_all(plan, keep):
         if drivable:
             log(f"idle after a mixed use, {counts['idle_runs']} x {counts['idle_ms'] / 1000:g} s each")
             rounds("idle_mixed", counts["idle_runs"], drivable)
+        nudged = [s for s in subjects if s.after_action()]
+        if nudged:
+            log(f"wake-ups after a nudge (floors: a key step), {counts['idle_runs']} x {AFTER_MS / 1000:g} s each")
+            rounds("after", counts["idle_runs"], nudged)
         log(f"extent change, {counts['sweeps']} x {counts['steps']} steps each")
         rounds("extent", counts["sweeps"], [s for s in subjects if s.steps()])
+        divisible = [s for s in subjects if s.divisions()]
+        for kind in SWEEPS[1:]:
+            if divisible:
+                log(f"extent change at {sweep_divisions(kind)} divisions, {counts['sweeps']} x {counts['steps']} "
+                    "steps each")
+                rounds(kind, counts["sweeps"], divisible)
 
         if plan.quick:
             accepted = probe_self_check(probe, plan.xl.binary, env, work)

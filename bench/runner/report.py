@@ -10,7 +10,8 @@ import statistics
 import subprocess
 
 from runner import BENCH_DIR, REPO_DIR, log
-from runner.subjects import INPROC_PROGRAMS
+from runner.measure import AFTER_MS, SWEEPS, sweep_divisions
+from runner.subjects import DIVISIONS, INPROC_PROGRAMS
 
 # A target against the floors is checked against each floor it names: the
 # lambda gets the value and the floors' values (widgets, Qt) and answers for
@@ -28,6 +29,9 @@ TARGETS = {
     "extent_median": ("<= 1 ms", lambda v, w, q: (v <= 1000,)),
     "extent_p99": ("<= 4 ms", lambda v, w, q: (v <= 4000,)),
     "form_create": ("< 20 us", lambda v, w, q: (v < 20,)),
+    "after_wakeups": ("<= 1", lambda v, w, q: (v <= 1,)),
+    **{f"step_cpu_d{n}": ("<= 0.8 x Qt floor", lambda v, w, q: (bool(q) and v / q <= 0.8,)) for n in DIVISIONS},
+    **{f"step_faults_d{n}": ("<= 10", lambda v, w, q: (v <= 10,)) for n in DIVISIONS},
 }
 
 
@@ -107,6 +111,9 @@ def figure_rows(plan_name, plan):
                     percentile(s.samples["extent"], 99))),
         ("extent_cpu", "Extent change, the program's CPU time per step", "us",
          lambda s: (spread(s.samples["extent_cpu"], lambda v: f"{v:.0f}"), median(s.samples["extent_cpu"]))),
+        ("after_wakeups", f"Wake-ups in the {AFTER_MS / 1000:g} s after a nudge (floors: after a key step)", "",
+         lambda s: (spread(s.samples["after_wakeups"], integer), max(s.samples["after_wakeups"] or [None]))),
+    ] + [row for n in DIVISIONS for row in sweep_cost_rows(n)] + [
         ("form_create", "FormCreate, in process", "us",
          lambda s: inproc_cell(s, "form_create")),
         ("extent_inproc", "Extent change, in process", "us",
@@ -120,6 +127,31 @@ def figure_rows(plan_name, plan):
          lambda s: (f"{len(s.sizes['needed'])} / {len(s.sizes['all'])}", len(s.sizes["all"]))
          if s.sizes else (None, None)),
     ]
+
+
+def sweep_kind(subject, n):
+    """The sweep a subject's cost at N divisions comes from: the floors have
+    no divisions, so theirs is their one sweep, beside every N."""
+    return "extent" if subject.is_floor else f"extent_d{n}"
+
+
+def sweep_cost_rows(n):
+    def cost(what, fmt):
+        return lambda s: (spread(s.samples[f"{sweep_kind(s, n)}:{what}"], fmt),
+                          median(s.samples[f"{sweep_kind(s, n)}:{what}"]))
+    one_place = lambda v: f"{v:.1f}"
+    return [
+        (f"step_cpu_d{n}", f"Extent step at {n} divisions, CPU time (user+system) per step", "us",
+         cost("cpu", lambda v: f"{v:.0f}")),
+        (f"step_faults_d{n}", f"Extent step at {n} divisions, page faults per step", "",
+         cost("faults", one_place)),
+        (f"step_images_d{n}", f"Extent step at {n} divisions, image requests (PutImage, ShmPutImage) per step", "",
+         cost("images", one_place)),
+    ]
+
+
+def is_sweep_cost(key):
+    return key.startswith(("step_cpu_d", "step_faults_d", "step_images_d"))
 
 
 def inproc_cell(s, key):
@@ -144,9 +176,13 @@ def cell(subject, getter, key):
     if key in ("mixed_ticks", "mixed_wakeups") and subject.settings is not None and not subject.mixed_use():
         # The Qt and Xlib floors have nothing to use; a program should have.
         return ("n/a" if subject.is_floor else "no mixed use set"), None
-    if key in ("extent_median", "extent_p99", "extent_cpu", "end_hwm") and subject.settings is not None \
-            and not subject.steps():
+    if (key in ("extent_median", "extent_p99", "extent_cpu", "end_hwm") or is_sweep_cost(key)) \
+            and subject.settings is not None and not subject.steps():
         return "n/a", None  # a window of fixed size
+    if is_sweep_cost(key) and not subject.is_floor and subject.settings is not None and not subject.divisions():
+        return "no division use set", None
+    if key == "after_wakeups" and subject.settings is not None and not subject.after_action():
+        return "no nudge set", None
     if subject.settings is None and key not in ("size", "stripped", "libs"):
         return "no probe settings", None
     text, num = getter(subject)
@@ -178,7 +214,7 @@ def build_table(programs, wf, qt, xl, plan_name, plan):
             p_text, p_num = cell(p, getter, key)
             ratios = [f"{p_num / floor:.2f}" if p_num is not None and floor else "-" for floor in (wf_num, qt_num)]
             if key in ("idle_ticks", "idle_wakeups", "idle_focused", "mixed_ticks", "mixed_wakeups", "idle_cpu",
-                       "threads", "libs"):
+                       "threads", "libs", "after_wakeups"):
                 ratios = ["-", "-"]
             target = TARGETS.get(key, ("-",))[0]
             rows.append([label, unit, p.key, p_text, wf_text, qt_text, xl_text] + ratios +
@@ -264,6 +300,51 @@ def cold_cache_notes(subjects):
     return notes
 
 
+def request_notes(subjects):
+    """What the image requests of each sweep kind were, one by one: the
+    table's row counts PutImage and ShmPutImage, not CopyArea."""
+    notes = []
+    for s in subjects:
+        for kind in SWEEPS:
+            counted = s.requests[kind]
+            if not counted["steps"]:
+                continue
+            n = sweep_divisions(kind)
+            per = {what: counted[what] / counted["steps"] for what in ("put_image", "shm_put_image", "copy_area")}
+            notes.append(f"{s.key}, sweep {f'at {n} divisions' if n else 'as opened'}: per step "
+                         f"{per['put_image']:.2f} PutImage, {per['shm_put_image']:.2f} ShmPutImage and "
+                         f"{per['copy_area']:.2f} CopyArea requests ({counted['steps']} steps).")
+    return notes
+
+
+def headline(plan, date):
+    """Three figures of the run for the project's README, with the way to
+    the whole table."""
+    program = next((p for p in plan.programs if p.key == "rowguide" and p.measurable()), None)
+    if program is None:
+        return [f"The latest table ({date}) is in [bench/RESULTS.md](bench/RESULTS.md)."]
+    qt, wf = plan.qt, plan.wf
+
+    def mid(subject, key, fmt):
+        value = median(subject.samples[key])
+        return fmt(value) if value is not None else "n/a"
+    n = max(DIVISIONS)
+    cpu_key = f"extent_d{n}:cpu"
+    return [
+        f"The row guide in the latest full run ({date}; medians, beside floors measured in the same run):",
+        "",
+        f"- start-up {mid(program, 'startup', ms)} ms, against the widgets floor's {mid(wf, 'startup', ms)} ms "
+        f"and the Qt floor's {mid(qt, 'startup', ms)} ms;",
+        f"- resident memory once started {mid(program, 'rss', mib)} MiB, against {mid(wf, 'rss', mib)} and "
+        f"{mid(qt, 'rss', mib)} MiB;",
+        f"- CPU time per extent step at {n} divisions {mid(program, cpu_key, lambda v: f'{v:.0f}')} us, against "
+        f"the Qt floor's {mid(qt, 'extent:cpu', lambda v: f'{v:.0f}')} us for the same resize.",
+        "",
+        "Every figure, with its spread, its targets and the other programs: "
+        "[bench/RESULTS.md](bench/RESULTS.md).",
+    ]
+
+
 def report(plan, measured, command, out, readme):
     """Prints the table, writes it as Markdown to `out` and, if asked, puts
     it into the READMEs. Returns the exit status: 1 if the instrument itself
@@ -274,12 +355,14 @@ def report(plan, measured, command, out, readme):
         for kind, msg in s.errors.items():
             notes.append(f"{s.key}, {kind}: {msg}")
     notes += cold_cache_notes(plan.everyone())
+    notes += request_notes(plan.everyone())
 
     header, rows = build_table(plan.programs, plan.wf, plan.qt, plan.xl, plan.name, counts)
     date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     runs = (f"start-up {counts['startup_runs']} runs (cold {counts['cold_runs']}), idle {counts['idle_runs']} x "
             f"{counts['idle_ms'] / 1000:g} s, extent {counts['sweeps']} x {counts['steps']} steps per subject, "
-            f"subjects in alternation; values are median [min-max]")
+            f"at {' and '.join(str(n) for n in DIVISIONS)} divisions the same again, the second after a nudge "
+            f"{counts['idle_runs']} x {AFTER_MS / 1000:g} s, subjects in alternation; values are median [min-max]")
 
     print(f"{'Quick run' if plan.quick else 'Bench'} {date}: {machine_line()}")
     print(f"Session bus: {measured.bus}")
@@ -312,10 +395,11 @@ def report(plan, measured, command, out, readme):
         f.write("# Bench results\n\n" + block)
     log(f"wrote {out}")
     if readme:
-        # The bench's own README and the project's README show the same table.
-        for path in (os.path.join(BENCH_DIR, "README.md"), os.path.join(BENCH_DIR, "..", "README.md")):
-            name = os.path.relpath(path, os.path.join(BENCH_DIR, ".."))
-            log(f"updated {name}" if update_readme(block, path) else f"{name} has no results markers")
+        # The table lives in bench/RESULTS.md alone; the project's README
+        # shows three figures of it and the way there.
+        path = os.path.join(REPO_DIR, "README.md")
+        lines = headline(plan, date)
+        log("updated README.md" if update_readme("\n".join(lines), path) else "README.md has no results markers")
 
     # The floors and the probe are the instrument's own: if the floors cannot
     # be measured or the probe accepts what it should not, it is broken.

@@ -19,6 +19,9 @@ FLOORS = {
         "step": "key",
         "step_pixels": ["41,H-1," + YELLOW],
         "step_label": None,
+        # No nudge: the wake-ups after one input that changes the window are
+        # counted after a key step instead.
+        "after": "key space:resized",
     },
     "qt_floor": {
         "title": "Qt floor",
@@ -28,6 +31,7 @@ FLOORS = {
         "step": "key",
         "step_pixels": ["41,H-1," + YELLOW],
         "step_label": None,
+        "after": "key space:resized",
     },
     # The Qt floor's window with the row guide's kinds of widgets in its strip;
     # its drop-down's field is where the row guide's is.
@@ -40,6 +44,7 @@ FLOORS = {
         "step_pixels": ["41,H-1," + YELLOW],
         "step_label": None,
         "idle_click": "10,22",
+        "after": "key space:resized",
         # The row guide's mixed use at the same places, waiting only for what
         # the floor's own widgets do: its scroll bar, buttons and chips change
         # nothing, but its list opens and closes and its field takes the text.
@@ -98,6 +103,12 @@ PROGRAMS = {
         "mixed_use": ["click 7,205:resized", "click 26,55:moved", "click 26,135", "click 26,135",
                       "click 34,22:opened", "click 20,55:closed", "click 10,22", "key ctrl+a", "key 5:changed",
                       "click 32,168:changed"],
+        # The left nudge, before the wake-ups in the second after it.
+        "after": "click 26,55:moved",
+        # Before a sweep at N divisions: the field, select all, N typed (see
+        # divided_shape for the lines it adds); a divider line is a row.
+        "divide": ["click 10,22", "key ctrl+a", "key {n}:changed"],
+        "divider": "41,{},471,1",
     },
     "colguide": {
         # H is the extent, here the width: the strip along the bottom and the
@@ -122,6 +133,10 @@ PROGRAMS = {
         "mixed_use": ["click 191,512:changed", "click 20,494:moved", "click 116,494", "click 116,494",
                       "click 194,493:opened", "click 170,526:closed", "click 170,493", "key ctrl+a",
                       "key 5:changed", "click 152,489:changed"],
+        "after": "click 20,494:moved",
+        # As the row guide's; a divider line is a column standing on the strip.
+        "divide": ["click 170,493", "key ctrl+a", "key {n}:changed"],
+        "divider": "{},2,1,478",
     },
     "centregrid": {
         "height": 521,
@@ -136,6 +151,7 @@ PROGRAMS = {
         # The left nudge (the window moves under the pointer, which stays),
         # stay-on-top on and off.
         "mixed_use": ["click 305,510:moved", "click 389,510", "click 389,510"],
+        "after": "click 305,510:moved",
     },
     "lineguide": {
         "height": 69,
@@ -149,6 +165,7 @@ PROGRAMS = {
         "step_label": None,
         # The up nudge (BitBtn3), stay-on-top on and off, the red chip.
         "mixed_use": ["click 12,23:moved", "click 28,23", "click 28,23", "click 26,8:changed"],
+        "after": "click 12,23:moved",
     },
 }
 
@@ -162,6 +179,22 @@ PROGRAMS = {
 MIXED_USE_KINDS = {"click": "--use-click", "key": "--use-key"}
 
 EXTENT_FROM, EXTENT_TO = 214, 768
+
+# The division counts the extent is also swept at.
+DIVISIONS = (2, 9)
+
+
+def divided_shape(settings, n):
+    """The shape at N divisions: the plain one and the divider lines in use,
+    at H/2 - 1 for two parts, else at k (H / N) for k = 1 to N - 1 (the probe's
+    H/d*m is H divided by d, remainder dropped, times m)."""
+    places = ["H/2-1"] if n == 2 else [f"H/{n}*{k}" for k in range(1, n)]
+    return " ".join([settings["shape"]] + [settings["divider"].format(place) for place in places])
+
+
+def divide_use(settings, n):
+    """The actions that set the division count to N before a sweep."""
+    return [action.format(n=n) for action in settings["divide"]]
 
 # The programs with an in-process benchmark of their own, NAME_bench.
 INPROC_PROGRAMS = ("rowguide", "colguide")
