@@ -347,8 +347,9 @@ def headline(plan, date):
 
 def report(plan, measured, command, out, readme):
     """Prints the table, writes it as Markdown to `out` and, if asked, puts
-    it into the READMEs. Returns the exit status: 1 if the instrument itself
-    is not sound (a floor not measured, a wrong expectation accepted)."""
+    three figures of it into the project's README. Returns the exit status:
+    1 if the instrument itself is not sound (a floor not measured, a wrong
+    expectation accepted)."""
     counts = plan.counts
     notes = list(plan.notes)
     for s in plan.everyone():

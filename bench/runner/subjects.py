@@ -5,7 +5,7 @@ of each one's window."""
 
 # The floors' window: a 41-pixel strip down the left and two one-pixel lines
 # across the top and bottom, 512 wide, H high. Coordinates are window
-# coordinates; H is the height (see bench/probe/probe.cpp).
+# coordinates; H is the height (see bench/probe/options.h).
 FLOOR_SHAPE = "0,0,41,H 41,0,471,1 41,H-1,471,1"
 YELLOW = "255,255,0"
 BLUE = "0,0,255"
