@@ -42,7 +42,8 @@ void SweepExtent(Session& session) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   std::string request_error;
-  std::unique_ptr<ImageRequestCount> requests = ImageRequestCount::Start(watch.display(), watch.target(), &request_error);
+  std::unique_ptr<ImageRequestCount> requests =
+      ImageRequestCount::Start(watch.display(), watch.target(), &request_error);
   // The program's own CPU time over the sweep: what of a step's time is the
   // program's work rather than the server's and the window manager's. Once
   // every living thread's (schedstat), once the whole process's user and

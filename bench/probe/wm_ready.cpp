@@ -24,8 +24,8 @@ bool WmManages(Display* display, int wait_ms) {
   const Window root = DefaultRootWindow(display);
   XSetWindowAttributes attributes{};
   attributes.event_mask = StructureNotifyMask;
-  const Window canary =
-      XCreateWindow(display, root, 0, 0, 8, 8, 0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
+  const Window canary = XCreateWindow(display, root, 0, 0, 8, 8, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWEventMask, &attributes);
   XMapWindow(display, canary);
   XFlush(display);
   bool managed = false;
