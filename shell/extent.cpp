@@ -1,5 +1,6 @@
 #include "shell/extent.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -87,3 +88,42 @@ void TExtentGuideForm::ComboBox1Change(TObject* Sender) {
 
 void TExtentGuideForm::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
 void TExtentGuideForm::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
+
+// --- keys --------------------------------------------------------------------
+
+void TExtentGuideForm::KeyDown(WORD& Key, TShiftState Shift) {
+  if (ExtentKey(Key, Shift))
+    Key = 0;
+  else
+    TOverlayForm::KeyDown(Key, Shift);
+}
+
+bool TExtentGuideForm::ExtentKey(WORD key, TShiftState shift) {
+  if (shift & (ssCtrl | ssAlt)) return false;
+  // Through the scroll bar's position, as its arrows go: it keeps P within
+  // its limits, and its change event runs the extent update once per change.
+  auto step = [&](int by) {
+    ScrollBar1->Position = ScrollBar1->Position + by;
+    return true;
+  };
+  // As a pick from the list: the field shows the item, then the change event.
+  auto pick = [&](int parts) {
+    const std::vector<String> items = ComboBox1->Items;
+    const auto item = std::find(items.begin(), items.end(), IntToStr(parts));
+    if (item == items.end()) return false;
+    ComboBox1->SelectItem(static_cast<int>(item - items.begin()));
+    return true;
+  };
+  const int by = shift & ssShift ? 10 : 1;
+  switch (key) {
+    case VK_NEXT: case VK_ADD: return step(+by);
+    case VK_PRIOR: case VK_SUBTRACT: return step(-by);
+    // "+" takes Shift on many keyboards, so Shift counts for nothing here.
+    case VK_OEM_PLUS: return step(+1);
+    case VK_OEM_MINUS: return step(-1);
+    default: break;
+  }
+  if (key >= '2' && key <= '9') return pick(key - '0');
+  if (key >= VK_NUMPAD0 + 2 && key <= VK_NUMPAD9) return pick(key - VK_NUMPAD0);
+  return false;
+}

@@ -68,11 +68,19 @@ class TExtentGuideForm : public TOverlayForm {
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
 
+  // The overlay window's keys, and the extent's and the division's: Page Down
+  // and Page Up grow and shrink the extent by one (with Shift by ten) as the
+  // scroll bar's arrows do, as do + (or =) and -, and the keypad's + and -
+  // (with Shift by ten); 2 to 9 pick that many parts from the drop-down's list.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
  protected:
   TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
+  ColourChips Chips() const override { return {Panel2, Panel3}; }
 
  private:
   ExtentGuide Guide();
+  bool ExtentKey(WORD key, TShiftState shift);
 
   const Axis axis_;
   const int min_extent_;

@@ -52,11 +52,26 @@ class TOverlayForm : public TForm {
   void BitBtn6Click(TObject* Sender);
   void BitBtn7Click(TObject* Sender);
 
+  // The window's keys, each doing what its button or chip does: the arrows
+  // nudge by one pixel (with Shift by ten) where the guide has that nudge
+  // button, and leave the pointer where it is; T stays on top; R and B are
+  // the red and blue chips; Ctrl+W and Ctrl+Q close.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
  protected:
   TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar);
 
+  // The chips that R and B click, where the guide has them.
+  struct ColourChips {
+    TPanel* red = nullptr;
+    TPanel* blue = nullptr;
+  };
+  virtual ColourChips Chips() const { return {}; }
+
  private:
   void Nudge(TBitBtn& button, int dx, int dy);
+  void MoveBy(int dx, int dy);
+  bool WindowKey(WORD key, TShiftState shift);
 
   const ToolbarVariant toolbar_;
   bool top_most_ = false;
