@@ -22,6 +22,33 @@ namespace {
 // answered by then has refused it.
 constexpr int kMoveAnswerMs = 250;
 
+// The virtual-key code of a key the form may act on; 0 for any other.
+WORD VirtualKey(const QKeyEvent& e) {
+  const int key = e.key();
+  const bool keypad = e.modifiers() & Qt::KeypadModifier;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>(keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>(key);
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    default: return 0;
+  }
+}
+
+TShiftState ShiftState(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers held = e.modifiers();
+  return (held & Qt::ShiftModifier ? ssShift : 0u) | (held & Qt::AltModifier ? ssAlt : 0u) |
+         (held & Qt::ControlModifier ? ssCtrl : 0u);
+}
+
 // Where the X server has the window now (its top-left pixel on the root), and
 // its size; nothing where there is no X server.
 std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
@@ -68,33 +95,6 @@ bool CompositorRuns() {
   const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
   std::free(owner);
   return runs;
-}
-
-// The virtual-key code of a key the form may act on; 0 for any other.
-WORD VirtualKey(const QKeyEvent& e) {
-  const int key = e.key();
-  const bool keypad = e.modifiers() & Qt::KeypadModifier;
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>(keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key);
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>(key);
-  switch (key) {
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    default: return 0;
-  }
-}
-
-TShiftState ShiftState(const QKeyEvent& e) {
-  const Qt::KeyboardModifiers held = e.modifiers();
-  return (held & Qt::ShiftModifier ? ssShift : 0u) | (held & Qt::AltModifier ? ssAlt : 0u) |
-         (held & Qt::ControlModifier ? ssCtrl : 0u);
 }
 
 class FormWidget final : public QWidget {
