@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -203,18 +204,18 @@ struct ExtentKeys {
   bool upright_lines;  // the column guide's, read along a row
   int read_at;
   int min_extent, max_extent;
-  Rect drop_down;
+  Rect drop_down;  // its text field, without the arrow button (which keeps the mouse's hover)
   Point drop_down_arrow;
   std::vector<std::pair<int, Lines>> divisions;  // dividers and far edge at the start extent
   bool drop_down_focused;
 };
 
 const ExtentKeys kExtentGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, false, 300, 214, 768, {1, 12, 39, 22}, {34, 22},
+    {"rowguide", ROWGUIDE_BINARY, false, 300, 214, 768, {1, 12, 27, 22}, {34, 22},
      {{2, {0, 106, 213}}, {4, {0, 53, 106, 159, 213}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}},
       {3, {0, 71, 142, 213}}},
      false},
-    {"colguide", COLGUIDE_BINARY, true, 100, 213, 1024, {160, 483, 39, 22}, {194, 493},
+    {"colguide", COLGUIDE_BINARY, true, 100, 213, 1024, {160, 483, 27, 22}, {194, 493},
      {{2, {0, 105, 212}}, {4, {0, 53, 106, 159, 212}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}},
       {3, {0, 71, 142, 212}}},
      true},
@@ -250,13 +251,22 @@ class ExtentKeysTest : public ::testing::TestWithParam<const ExtentKeys*> {
       return ::testing::AssertionFailure() << "the window is " << WindowExtent() << " long, not " << p;
     return ::testing::AssertionSuccess();
   }
-  std::vector<Rgb> DropDown() {
-    const desk::Image shot = g.SettledShot();
+  std::vector<Rgb> DropDown(const desk::Image& shot) {
     const Rect r = guide.drop_down;
     std::vector<Rgb> pixels;
     for (int y = r.y; y < r.y + r.height; ++y)
       for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
     return pixels;
+  }
+  // Where two pictures of the drop-down differ: how many pixels, the first few.
+  std::string Differences(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+    std::ostringstream out;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (!(a[i] == b[i]) && ++n <= 6)
+        out << " " << int(i) % guide.drop_down.width << "," << int(i) / guide.drop_down.width << ": " << a[i] << " / "
+            << b[i] << ";";
+    return " " + std::to_string(n) + " pixels" + out.str();
   }
   // The list opened with its arrow, the item picked with the mouse.
   void ChooseWithTheMouse(int n) {
@@ -340,16 +350,20 @@ TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
   Tap(XK_1);  // no such item: nothing changes
   Tap(XK_3);
   EXPECT_TRUE(LinesAt(guide.divisions[3].second));
-  // The field shows what a pick with the mouse shows.
-  ChooseWithTheMouse(9);
-  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
-  Tap(XK_Escape);  // the mouse gave the drop-down the focus; hand it back
-  const std::vector<Rgb> picked = DropDown();
-  Tap(XK_3);
-  ASSERT_TRUE(LinesAt(guide.divisions[3].second));
+  // The field shows what a pick with the mouse shows, once the drop-down
+  // the mouse gave the focus hands it back.
   Tap(XK_9);
   ASSERT_TRUE(LinesAt(guide.divisions[2].second));
-  EXPECT_TRUE(DropDown() == picked) << "the field after 9 differs from the field after picking 9";
+  const std::vector<Rgb> by_key = DropDown(g.SettledShot());
+  Tap(XK_3);
+  ASSERT_TRUE(LinesAt(guide.divisions[3].second));
+  ChooseWithTheMouse(9);
+  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
+  Tap(XK_Escape);
+  desk::MovePointer(g.x(), kPointerAside);
+  std::vector<Rgb> by_mouse;
+  EXPECT_TRUE(g.WaitFor([&] { return (by_mouse = DropDown(g.Shot())) == by_key; }))
+      << "the field after the key 9 differs from the field after picking 9:" << Differences(by_key, by_mouse);
 }
 
 TEST_P(ExtentKeysTest, TheFocusedDropDownKeepsItsKeysUntilEscape) {
