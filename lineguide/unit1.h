@@ -28,7 +28,7 @@ class TForm1 : public TOverlayForm {
   void Panel3Click(TObject* Sender);
 
  protected:
-  ColourChips Chips() const override { return {Panel2, Panel3}; }
+  TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,7 @@
 #include "shell/extent.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -36,6 +37,17 @@ void PlaceDividers(const ExtentGuide& g, int n) {
   }
   SetCoordinate(Divider(g, 1), g.axis, p / n);
   for (int k = 2; k <= n - 1; ++k) SetCoordinate(Divider(g, k), g.axis, k * Coordinate(Divider(g, 1), g.axis));
+}
+
+// As a pick from the list: the field shows the item, then the change event,
+// which does not come for the item the field already shows. False where the
+// list has no such item.
+bool PickFromList(TComboBox& division, int parts) {
+  const std::vector<String> items = division.Items;
+  const auto item = std::find(items.begin(), items.end(), IntToStr(parts));
+  if (item == items.end()) return false;
+  division.SelectItem(static_cast<int>(item - items.begin()));
+  return true;
 }
 
 }  // namespace
@@ -89,6 +101,14 @@ void TExtentGuideForm::ComboBox1Change(TObject* Sender) {
 void TExtentGuideForm::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
 void TExtentGuideForm::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
 
+void TExtentGuideForm::DoAsAsked(const StartOptions& asked) {
+  // The scroll bar's own change event runs the extent update; at the
+  // position it already holds it fires none, as a drag that ends there.
+  if (asked.extent) ScrollBar1->Position = *asked.extent;
+  if (asked.divisions) PickFromList(*ComboBox1, *asked.divisions);
+  TOverlayForm::DoAsAsked(asked);
+}
+
 // --- keys --------------------------------------------------------------------
 
 void TExtentGuideForm::KeyDown(WORD& Key, TShiftState Shift) {
@@ -106,14 +126,7 @@ bool TExtentGuideForm::ExtentKey(WORD key, TShiftState shift) {
     ScrollBar1->Position = ScrollBar1->Position + by;
     return true;
   };
-  // As a pick from the list: the field shows the item, then the change event.
-  auto pick = [&](int parts) {
-    const std::vector<String> items = ComboBox1->Items;
-    const auto item = std::find(items.begin(), items.end(), IntToStr(parts));
-    if (item == items.end()) return false;
-    ComboBox1->SelectItem(static_cast<int>(item - items.begin()));
-    return true;
-  };
+  auto pick = [&](int parts) { return PickFromList(*ComboBox1, parts); };
   const int by = shift & ssShift ? 10 : 1;
   switch (key) {
     case VK_NEXT: case VK_ADD: return step(+by);

@@ -73,10 +73,13 @@ class TExtentGuideForm : public TOverlayForm {
   // scroll bar's arrows do, as do + (or =) and -, and the keypad's + and -
   // (with Shift by ten); 2 to 9 pick that many parts from the drop-down's list.
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // The scroll bar moved to the extent asked and the division picked from
+  // the list, before the overlay window's own.
+  void DoAsAsked(const StartOptions& asked) override;
 
  protected:
   TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
-  ColourChips Chips() const override { return {Panel2, Panel3}; }
+  TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
 
  private:
   ExtentGuide Guide();

@@ -6,7 +6,15 @@
 
 namespace {
 
-TForm::Props SharedSettings(const OverlayWindow& window) {
+std::optional<TPoint> next_place;  // taken by the next window made
+
+TForm::Props SharedSettings(OverlayWindow window) {
+  if (next_place) {
+    window.Left = next_place->X;
+    window.Top = next_place->Y;
+    window.Position = poDesigned;
+    next_place.reset();
+  }
   return {.Caption = "Form1",
           .Left = window.Left, .Top = window.Top,
           .ClientWidth = window.ClientWidth, .ClientHeight = window.ClientHeight,
@@ -70,6 +78,23 @@ void TOverlayForm::BitBtn6Click(TObject* Sender) {
 
 void TOverlayForm::BitBtn7Click(TObject*) { Close(); }
 
+void TOverlayForm::OpenNextAt(TPoint place) { next_place = place; }
+
+void TOverlayForm::DoAsAskedWhenActive(const StartOptions& asked) {
+  const TNotifyEvent own = OnActivate;
+  OnActivate = [this, own, asked](TObject* Sender) {
+    if (own) own(Sender);
+    DoAsAsked(asked);
+  };
+}
+
+void TOverlayForm::DoAsAsked(const StartOptions& asked) {
+  if (asked.colour)
+    if (TPanel* chip = ColourChip(*asked.colour)) FireEvent(chip->OnClick, chip);
+  // Last: the toggle re-cuts the window as it stands after everything else.
+  if (asked.on_top) FireEvent(BitBtn6->OnClick, BitBtn6);
+}
+
 // --- keys --------------------------------------------------------------------
 
 void TOverlayForm::KeyDown(WORD& Key, TShiftState Shift) {
@@ -91,7 +116,7 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
     MoveBy(dx, dy);
     return true;
   };
-  auto click = [](TPanel* chip) {
+  auto click = [](TPanel* chip) {  // the centre grid has no chips
     if (chip == nullptr) return false;
     FireEvent(chip->OnClick, chip);
     return true;
@@ -102,8 +127,8 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
     case VK_UP: return nudge(BitBtn3, 0, -step);
     case VK_DOWN: return nudge(BitBtn4, 0, +step);
     case 'T': BitBtn6Click(BitBtn6); return true;
-    case 'R': return click(Chips().red);
-    case 'B': return click(Chips().blue);
+    case 'R': return click(ColourChip(LineColour::kRed));
+    case 'B': return click(ColourChip(LineColour::kBlue));
     default: return false;
   }
 }
