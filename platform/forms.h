@@ -10,6 +10,21 @@ enum TFormBorderStyle { bsNone };
 enum TPosition { poDesigned, poDesktopCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 
+// A key, by its virtual-key code: letters and digits are their upper-case
+// character, the keypad's digits and signs have codes of their own, and the
+// key that types "=" and "+" is VK_OEM_PLUS whichever of the two it types.
+using WORD = unsigned short;
+constexpr WORD VK_ESCAPE = 0x1B;
+constexpr WORD VK_PRIOR = 0x21, VK_NEXT = 0x22;  // Page Up, Page Down
+constexpr WORD VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+constexpr WORD VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69;
+constexpr WORD VK_ADD = 0x6B, VK_SUBTRACT = 0x6D;  // the keypad's + and -
+constexpr WORD VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
+
+// The modifier keys held with a key, a set of these.
+enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
+
 class TForm : public TWinControl {
   int GetClientWidth() const { return width_; }
   int GetClientHeight() const { return height_; }
@@ -54,6 +69,11 @@ class TForm : public TWinControl {
   // own surface. The default processing answers HTCLIENT.
   virtual void WMNCHitTest(TWMNCHitTest& Message) { DefaultHandler(Message); }
   void DefaultHandler(TWMNCHitTest& Message);
+
+  // A key pressed while the window is active that no focused control takes
+  // (the drop-down keeps its text keys and arrows, the scroll bar its arrows).
+  // A form that acts on the key sets Key to 0.
+  virtual void KeyDown(WORD& /*Key*/, TShiftState /*Shift*/) {}
 
   // Runs the creation handler, through the default error display.
   void DoCreate();

@@ -39,6 +39,17 @@ void PlaceDividers(const ExtentGuide& g, int n) {
   for (int k = 2; k <= n - 1; ++k) SetCoordinate(Divider(g, k), g.axis, k * Coordinate(Divider(g, 1), g.axis));
 }
 
+// As a pick from the list: the field shows the item, then the change event,
+// which does not come for the item the field already shows. False where the
+// list has no such item.
+bool PickFromList(TComboBox& division, int parts) {
+  const std::vector<String> items = division.Items;
+  const auto item = std::find(items.begin(), items.end(), IntToStr(parts));
+  if (item == items.end()) return false;
+  division.SelectItem(static_cast<int>(item - items.begin()));
+  return true;
+}
+
 }  // namespace
 
 void UpdateExtent(const ExtentGuide& g, int division_count) {
@@ -94,10 +105,38 @@ void TExtentGuideForm::DoAsAsked(const StartOptions& asked) {
   // The scroll bar's own change event runs the extent update; at the
   // position it already holds it fires none, as a drag that ends there.
   if (asked.extent) ScrollBar1->Position = *asked.extent;
-  if (asked.divisions) {
-    const std::vector<String> items = ComboBox1->Items;
-    const auto item = std::find(items.begin(), items.end(), std::to_string(*asked.divisions));
-    if (item != items.end()) ComboBox1->SelectItem(static_cast<int>(item - items.begin()));
-  }
+  if (asked.divisions) PickFromList(*ComboBox1, *asked.divisions);
   TOverlayForm::DoAsAsked(asked);
+}
+
+// --- keys --------------------------------------------------------------------
+
+void TExtentGuideForm::KeyDown(WORD& Key, TShiftState Shift) {
+  if (ExtentKey(Key, Shift))
+    Key = 0;
+  else
+    TOverlayForm::KeyDown(Key, Shift);
+}
+
+bool TExtentGuideForm::ExtentKey(WORD key, TShiftState shift) {
+  if (shift & (ssCtrl | ssAlt)) return false;
+  // Through the scroll bar's position, as its arrows go: it keeps P within
+  // its limits, and its change event runs the extent update once per change.
+  auto step = [&](int by) {
+    ScrollBar1->Position = ScrollBar1->Position + by;
+    return true;
+  };
+  auto pick = [&](int parts) { return PickFromList(*ComboBox1, parts); };
+  const int by = shift & ssShift ? 10 : 1;
+  switch (key) {
+    case VK_NEXT: case VK_ADD: return step(+by);
+    case VK_PRIOR: case VK_SUBTRACT: return step(-by);
+    // "+" takes Shift on many keyboards, so Shift counts for nothing here.
+    case VK_OEM_PLUS: return step(+1);
+    case VK_OEM_MINUS: return step(-1);
+    default: break;
+  }
+  if (key >= '2' && key <= '9') return pick(key - '0');
+  if (key >= VK_NUMPAD0 + 2 && key <= VK_NUMPAD9) return pick(key - VK_NUMPAD0);
+  return false;
 }

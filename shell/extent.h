@@ -68,6 +68,11 @@ class TExtentGuideForm : public TOverlayForm {
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
 
+  // The overlay window's keys, and the extent's and the division's: Page Down
+  // and Page Up grow and shrink the extent by one (with Shift by ten) as the
+  // scroll bar's arrows do, as do + (or =) and -, and the keypad's + and -
+  // (with Shift by ten); 2 to 9 pick that many parts from the drop-down's list.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   // The scroll bar moved to the extent asked and the division picked from
   // the list, before the overlay window's own.
   void DoAsAsked(const StartOptions& asked) override;
@@ -78,6 +83,7 @@ class TExtentGuideForm : public TOverlayForm {
 
  private:
   ExtentGuide Guide();
+  bool ExtentKey(WORD key, TShiftState shift);
 
   const Axis axis_;
   const int min_extent_;

@@ -52,11 +52,15 @@ void TOverlayForm::WMNCHitTest(TWMNCHitTest& Message) {
 // No bound; where the variant says so, the cursor lands 6 pixels into the
 // button from the window's new place.
 void TOverlayForm::Nudge(TBitBtn& button, int dx, int dy) {
-  if (dx != 0) Left = Left + dx;
-  if (dy != 0) Top = Top + dy;
+  MoveBy(dx, dy);
   if (toolbar_.nudge_moves_cursor)
     SetCursorPos(Left + Panel1->Left + button.Left + 6, Top + Panel1->Top + button.Top + 6);
   ResetFocus(button);
+}
+
+void TOverlayForm::MoveBy(int dx, int dy) {
+  if (dx != 0) Left = Left + dx;
+  if (dy != 0) Top = Top + dy;
 }
 
 void TOverlayForm::BitBtn1Click(TObject*) { Nudge(*BitBtn1, -1, 0); }
@@ -89,4 +93,42 @@ void TOverlayForm::DoAsAsked(const StartOptions& asked) {
     if (TPanel* chip = ColourChip(*asked.colour)) FireEvent(chip->OnClick, chip);
   // Last: the toggle re-cuts the window as it stands after everything else.
   if (asked.on_top) FireEvent(BitBtn6->OnClick, BitBtn6);
+}
+
+// --- keys --------------------------------------------------------------------
+
+void TOverlayForm::KeyDown(WORD& Key, TShiftState Shift) {
+  if (WindowKey(Key, Shift)) Key = 0;
+}
+
+bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
+  const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
+  if (ctrl && !alt && (key == 'W' || key == 'Q')) {
+    BitBtn7Click(BitBtn7);
+    return true;
+  }
+  if (ctrl || alt) return false;
+  // A nudge key moves as its button does, but the pointer stays: the key
+  // never brought it onto the button.
+  const int step = shift & ssShift ? 10 : 1;
+  auto nudge = [&](TBitBtn* button, int dx, int dy) {
+    if (button == nullptr) return false;  // the line guide has no left and right
+    MoveBy(dx, dy);
+    return true;
+  };
+  auto click = [](TPanel* chip) {  // the centre grid has no chips
+    if (chip == nullptr) return false;
+    FireEvent(chip->OnClick, chip);
+    return true;
+  };
+  switch (key) {
+    case VK_LEFT: return nudge(BitBtn1, -step, 0);
+    case VK_RIGHT: return nudge(BitBtn2, +step, 0);
+    case VK_UP: return nudge(BitBtn3, 0, -step);
+    case VK_DOWN: return nudge(BitBtn4, 0, +step);
+    case 'T': BitBtn6Click(BitBtn6); return true;
+    case 'R': return click(ColourChip(LineColour::kRed));
+    case 'B': return click(ColourChip(LineColour::kBlue));
+    default: return false;
+  }
 }

@@ -55,6 +55,12 @@ class TOverlayForm : public TForm {
   void BitBtn6Click(TObject* Sender);
   void BitBtn7Click(TObject* Sender);
 
+  // The window's keys, each doing what its button or chip does: the arrows
+  // nudge by one pixel (with Shift by ten) where the guide has that nudge
+  // button, and leave the pointer where it is; T stays on top; R and B are
+  // the red and blue chips; Ctrl+W and Ctrl+Q close.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
   // The next window made opens with its top-left corner at `place`, instead
   // of where its layout puts it (centred, or at its stored place).
   static void OpenNextAt(TPoint place);
@@ -75,6 +81,8 @@ class TOverlayForm : public TForm {
 
  private:
   void Nudge(TBitBtn& button, int dx, int dy);
+  void MoveBy(int dx, int dy);
+  bool WindowKey(WORD key, TShiftState shift);
 
   const ToolbarVariant toolbar_;
   bool top_most_ = false;

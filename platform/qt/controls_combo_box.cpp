@@ -61,6 +61,15 @@ class ComboWidget final : public QComboBox {
     focused_once_ = true;
     if (e->reason() != Qt::MouseFocusReason) lineEdit()->selectAll();
   }
+  // Escape leaves the drop-down: the window takes the focus, and with it the
+  // keys the drop-down kept (an open list takes Escape first, and closes).
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+      window()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    QComboBox::keyPressEvent(e);
+  }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == lineEdit() && e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();

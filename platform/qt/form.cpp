@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -23,6 +24,33 @@ namespace {
 // A window manager answers a move within a frame or two; one that has not
 // answered by then has refused it.
 constexpr int kMoveAnswerMs = 250;
+
+// The virtual-key code of a key the form may act on; 0 for any other.
+WORD VirtualKey(const QKeyEvent& e) {
+  const int key = e.key();
+  const bool keypad = e.modifiers() & Qt::KeypadModifier;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>(keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>(key);
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    default: return 0;
+  }
+}
+
+TShiftState ShiftState(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers held = e.modifiers();
+  return (held & Qt::ShiftModifier ? ssShift : 0u) | (held & Qt::AltModifier ? ssAlt : 0u) |
+         (held & Qt::ControlModifier ? ssCtrl : 0u);
+}
 
 // Where the X server has the window now (its top-left pixel on the root), and
 // its size; nothing where there is no X server.
@@ -109,6 +137,16 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
           PaintGraphicChildren(form_, p);
         },
         Report::StandardError);
+  }
+
+  // Keys reach the window itself when no control has the focus, and from a
+  // focused control that leaves them (the toolkit hands an unused key on to
+  // the parent). A held key's repeats come one by one, each a key of its own.
+  void keyPressEvent(QKeyEvent* e) override {
+    const WORD pressed = VirtualKey(*e);
+    WORD key = pressed;
+    if (pressed != 0) Guarded([&] { form_->KeyDown(key, ShiftState(*e)); });
+    e->setAccepted(pressed != 0 && key == 0);
   }
 
   void mousePressEvent(QMouseEvent* e) override {

@@ -1,0 +1,405 @@
+// Every guide without the mouse: its keys pressed as a user would, with the
+// window active, and each key's effect read off the X server.
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "guide_window.h"
+
+namespace guides {
+namespace {
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+
+// Where the pointer waits while keys are pressed: on the screen, off every guide.
+constexpr Point kPointerAside{5, 5};
+
+struct GuideKeys {
+  const char* name;
+  const char* binary;
+  bool nudges_across;         // the line guide nudges up and down only
+  std::optional<Point> line;  // a pixel of a line the chips recolour; the centre grid has no chips
+  bool drop_down_focused;     // the column guide's drop-down has the focus at start
+};
+
+const GuideKeys kGuides[] = {
+    {"rowguide", ROWGUIDE_BINARY, true, Point{300, 0}, false},
+    {"colguide", COLGUIDE_BINARY, true, Point{0, 100}, true},
+    {"lineguide", LINEGUIDE_BINARY, false, Point{600, 0}, false},
+    {"centregrid", CENTREGRID_BINARY, true, std::nullopt, false},
+};
+
+struct Nudge {
+  KeySym key;
+  unsigned modifiers;
+  Point step;
+  bool across;
+};
+
+const Nudge kNudges[] = {
+    {XK_Left, 0, {-1, 0}, true},           {XK_Right, 0, {1, 0}, true},
+    {XK_Up, 0, {0, -1}, false},            {XK_Down, 0, {0, 1}, false},
+    {XK_Left, ShiftMask, {-10, 0}, true},  {XK_Right, ShiftMask, {10, 0}, true},
+    {XK_Up, ShiftMask, {0, -10}, false},   {XK_Down, ShiftMask, {0, 10}, false},
+};
+
+// Busy loops on every core while it lives: the program, the window manager
+// and the server each answer late.
+class BusyNeighbours {
+ public:
+  BusyNeighbours() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyNeighbours() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+class GuideKeysTest : public ::testing::TestWithParam<const GuideKeys*> {
+ protected:
+  void SetUp() override {
+    desk::MovePointer(g.x(), kPointerAside);
+    // Out of the column guide's drop-down: its keys are the window's from here.
+    if (guide.drop_down_focused) desk::KeyTap(g.x(), XK_Escape);
+  }
+  void Tap(KeySym key, unsigned modifiers = 0) { desk::KeyTap(g.x(), key, modifiers); }
+  ::testing::AssertionResult ComesTo(Point origin) {
+    if (g.WaitFor([&] { return g.Origin() == origin; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at " << g.Origin() << ", not " << origin;
+  }
+  ::testing::AssertionResult LineTurns(Rgb colour) {
+    Rgb seen{};
+    if (g.WaitFor([&] { return (seen = g.Shot().pixel(guide.line->x, guide.line->y)) == colour; }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the line is " << seen << ", not " << colour;
+  }
+  bool OnTop() { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE"); }
+
+  const GuideKeys& guide = *GetParam();
+  GuideWindow g{guide.binary};
+};
+
+TEST_P(GuideKeysTest, ArrowsNudgeByOnePixelShiftArrowsByTenAndThePointerStays) {
+  Point expected = g.Origin();
+  for (const Nudge& n : kNudges) {
+    SCOPED_TRACE(::testing::Message() << "key " << XKeysymToString(n.key) << (n.modifiers ? " with Shift" : ""));
+    Tap(n.key, n.modifiers);
+    if (n.across && !guide.nudges_across) {
+      // No button, no key: the down arrow that follows is the only move.
+      Tap(XK_Down);
+      expected = expected + Point{0, 1};
+    } else {
+      expected = expected + n.step;
+    }
+    ASSERT_TRUE(ComesTo(expected));
+    EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
+  }
+}
+
+TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad) {
+  // The server repeats a held key quickly here; the test sees every key event
+  // the guide's window gets, as a second listener on that window.
+  Display* dpy = g.x().dpy();
+  XkbSetAutoRepeatRate(dpy, XkbUseCoreKbd, 100, 10);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(dpy, g.window(), &attributes);
+  XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
+  XSync(dpy, False);
+  const KeySym key = guide.nudges_across ? XK_Right : XK_Down;
+  const KeyCode code = XKeysymToKeycode(dpy, key);
+  const Point start = g.Origin();
+  {
+    const BusyNeighbours load;
+    desk::KeyDown(g.x(), key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    desk::KeyUp(g.x(), key);
+  }
+  XSync(dpy, False);
+  int presses = 0;
+  for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
+  ASSERT_GT(presses, 5) << "the key repeated";
+  const Point way = guide.nudges_across ? Point{presses, 0} : Point{0, presses};
+  EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
+  // And it stays there: every move was answered, none is still on its way.
+  Tap(XK_Up);
+  EXPECT_TRUE(ComesTo(start + way + Point{0, -1}));
+  EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
+}
+
+TEST_P(GuideKeysTest, EveryArrowOfAFastBurstCountsUnderLoad) {
+  constexpr int kTaps = 40;
+  const KeySym key = guide.nudges_across ? XK_Left : XK_Up;
+  const Point way = guide.nudges_across ? Point{-kTaps, 0} : Point{0, -kTaps};
+  const Point start = g.Origin();
+  {
+    const BusyNeighbours load;
+    for (int i = 0; i < kTaps; ++i) Tap(key);  // none waits for the window to move
+  }
+  EXPECT_TRUE(ComesTo(start + way));
+  Tap(XK_Down);
+  EXPECT_TRUE(ComesTo(start + way + Point{0, 1}));
+}
+
+TEST_P(GuideKeysTest, RAndBAreTheChipsAndTStaysOnTopAndBack) {
+  if (guide.line) {
+    Tap(XK_r);
+    EXPECT_TRUE(LineTurns(kRed));
+    Tap(XK_b);
+    EXPECT_TRUE(LineTurns(kBlue));
+  }
+  const long area = g.Shape().Area();
+  Tap(XK_t);
+  EXPECT_TRUE(g.WaitFor([&] { return OnTop(); })) << "T puts the window above the others";
+  Tap(XK_t);
+  EXPECT_TRUE(g.WaitFor([&] { return !OnTop(); })) << "a second T makes it ordinary again";
+  EXPECT_EQ(g.Shape().Area(), area);
+  EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
+}
+
+TEST_P(GuideKeysTest, CtrlWAndCtrlQCloseAndPlainWAndQDoNot) {
+  for (const KeySym close : {XK_w, XK_q}) {
+    SCOPED_TRACE(XKeysymToString(close));
+    GuideWindow other{guide.binary};
+    if (guide.drop_down_focused) desk::KeyTap(other.x(), XK_Escape);
+    const Point below = other.Origin() + Point{0, 1};
+    desk::KeyTap(other.x(), close);
+    desk::KeyTap(other.x(), XK_Down);  // answered only after the plain letter
+    ASSERT_TRUE(other.WaitFor([&] { return other.Origin() == below; }));
+    EXPECT_TRUE(other.app().Running());
+    desk::KeyTap(other.x(), close, ControlMask);
+    EXPECT_TRUE(other.app().WaitExit().ok()) << other.app().Describe();
+  }
+}
+
+std::string Name(const ::testing::TestParamInfo<const GuideKeys*>& info) { return info.param->name; }
+void PrintTo(const GuideKeys* g, std::ostream* os) { *os << g->name; }
+
+INSTANTIATE_TEST_SUITE_P(Guides, GuideKeysTest, ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]),
+                         Name);
+
+// --- the row and the column guide: extent and division -------------------------------
+
+using Lines = std::vector<int>;
+
+struct ExtentKeys {
+  const char* name;
+  const char* binary;
+  bool upright_lines;  // the column guide's, read along a row
+  int read_at;
+  int min_extent, max_extent;
+  Rect drop_down;  // its text field, without the arrow button (which keeps the mouse's hover)
+  Point drop_down_arrow;
+  std::vector<std::pair<int, Lines>> divisions;  // dividers and far edge at the start extent
+  bool drop_down_focused;
+};
+
+const ExtentKeys kExtentGuides[] = {
+    {"rowguide", ROWGUIDE_BINARY, false, 300, 214, 768, {1, 12, 27, 22}, {34, 22},
+     {{2, {0, 106, 213}}, {4, {0, 53, 106, 159, 213}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}},
+      {3, {0, 71, 142, 213}}},
+     false},
+    {"colguide", COLGUIDE_BINARY, true, 100, 213, 1024, {160, 483, 27, 22}, {194, 493},
+     {{2, {0, 105, 212}}, {4, {0, 53, 106, 159, 212}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}},
+      {3, {0, 71, 142, 212}}},
+     true},
+};
+
+class ExtentKeysTest : public ::testing::TestWithParam<const ExtentKeys*> {
+ protected:
+  void Tap(KeySym key, unsigned modifiers = 0) { desk::KeyTap(g.x(), key, modifiers); }
+  int WindowExtent() {
+    const Rect r = g.Geometry();
+    return guide.upright_lines ? r.width : r.height;
+  }
+  Lines LinesNow() {
+    const desk::Image shot = g.Shot();
+    Lines at;
+    const int across = guide.upright_lines ? shot.width() : shot.height();
+    for (int i = 0; i < across; ++i)
+      if ((guide.upright_lines ? shot.pixel(i, guide.read_at) : shot.pixel(guide.read_at, i)) == kBlue) at.push_back(i);
+    return at;
+  }
+  ::testing::AssertionResult LinesAt(const Lines& lines) {
+    Lines seen;
+    if (g.WaitFor([&] { return (seen = LinesNow()) == lines; })) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "lines at";
+    for (int at : seen) failure << " " << at;
+    return failure;
+  }
+  // The extent P comes to `p`: the far edge line at P - 1, the window P long
+  // above the minimum.
+  ::testing::AssertionResult ExtentIs(int p) {
+    if (!LinesAt({0, p - 1})) return LinesAt({0, p - 1});
+    if (p > guide.min_extent && !g.WaitFor([&] { return WindowExtent() == p; }))
+      return ::testing::AssertionFailure() << "the window is " << WindowExtent() << " long, not " << p;
+    return ::testing::AssertionSuccess();
+  }
+  std::vector<Rgb> DropDown(const desk::Image& shot) {
+    const Rect r = guide.drop_down;
+    std::vector<Rgb> pixels;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
+    return pixels;
+  }
+  // Where two pictures of the drop-down differ: how many pixels, the first few.
+  std::string Differences(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+    std::ostringstream out;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (!(a[i] == b[i]) && ++n <= 6)
+        out << " " << int(i) % guide.drop_down.width << "," << int(i) / guide.drop_down.width << ": " << a[i] << " / "
+            << b[i] << ";";
+    return " " + std::to_string(n) + " pixels" + out.str();
+  }
+  // The list opened with its arrow, the item picked with the mouse.
+  void ChooseWithTheMouse(int n) {
+    g.Click(guide.drop_down_arrow.x, guide.drop_down_arrow.y);
+    Window list = 0;
+    ASSERT_TRUE(g.WaitFor([&] {
+      for (Window w : g.app().Windows())
+        if (w != g.window()) list = w;
+      return list != 0;
+    }));
+    Rect r;
+    ASSERT_TRUE(g.WaitFor([&] {
+      const auto at = desk::RootGeometry(g.x(), list);
+      if (at) r = *at;
+      return at && r.height > 8 * 10;
+    }));
+    const int item = r.height / 8;
+    desk::Click(g.x(), r.x + r.width / 2, r.y + item * (n - 2) + item / 2);
+    ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));
+  }
+
+  const ExtentKeys& guide = *GetParam();
+  GuideWindow g{guide.binary};
+};
+
+TEST_P(ExtentKeysTest, ExtentKeysStepAsTheScrollBarDoesAndStopAtItsLimits) {
+  if (guide.drop_down_focused) Tap(XK_Escape);
+  const int min = guide.min_extent;
+  struct Step {
+    KeySym key;
+    unsigned modifiers;
+    int by;
+  };
+  const Step steps[] = {
+      {XK_Next, 0, +1},         {XK_Next, ShiftMask, +10},        {XK_plus, 0, +1},
+      {XK_equal, 0, +1},        {XK_KP_Add, 0, +1},               {XK_KP_Add, ShiftMask, +10},
+      {XK_minus, 0, -1},        {XK_KP_Subtract, 0, -1},          {XK_KP_Subtract, ShiftMask, -10},
+      {XK_Prior, ShiftMask, -10}, {XK_Prior, 0, -1},
+  };
+  int p = min;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << XKeysymToString(s.key) << (s.modifiers ? " with Shift" : ""));
+    Tap(s.key, s.modifiers);
+    p += s.by;
+    ASSERT_TRUE(ExtentIs(p));
+  }
+  ASSERT_EQ(p, min + 1);
+  Tap(XK_Next);
+  Tap(XK_Next);
+  ASSERT_TRUE(ExtentIs(min + 3));
+  Tap(XK_Prior, ShiftMask);  // ten down from three above the minimum: to the minimum
+  EXPECT_TRUE(ExtentIs(min));
+  EXPECT_EQ(WindowExtent(), min + 3) << "a jump to the minimum leaves the window as it was, as with the thumb";
+  Tap(XK_Prior);
+  Tap(XK_Next);
+  EXPECT_TRUE(ExtentIs(min + 1)) << "nothing below the minimum";
+  // Up to the maximum, and no further.
+  for (int i = 0; i < (guide.max_extent - min) / 10 + 2; ++i) Tap(XK_Next, ShiftMask);
+  EXPECT_TRUE(g.WaitFor([&] { return WindowExtent() == guide.max_extent; })) << WindowExtent();
+  Tap(XK_Prior);
+  EXPECT_TRUE(g.WaitFor([&] { return WindowExtent() == guide.max_extent - 1; })) << WindowExtent();
+}
+
+TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
+  if (guide.drop_down_focused) Tap(XK_Escape);
+  for (const auto& [n, lines] : guide.divisions) {
+    SCOPED_TRACE(n);
+    Tap(XK_0 + n);
+    EXPECT_TRUE(LinesAt(lines));
+  }
+  {
+    // The keypad's digits too, with Num Lock on (off, they are arrows).
+    const unsigned num_lock = XkbKeysymToModifiers(g.x().dpy(), XK_Num_Lock);
+    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, num_lock);
+    desk::KeyDown(g.x(), XK_KP_4);
+    desk::KeyUp(g.x(), XK_KP_4);
+    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, 0);
+    XSync(g.x().dpy(), False);
+  }
+  EXPECT_TRUE(LinesAt(guide.divisions[1].second));
+  Tap(XK_1);  // no such item: nothing changes
+  Tap(XK_3);
+  EXPECT_TRUE(LinesAt(guide.divisions[3].second));
+  // The field shows what a pick with the mouse shows, once the drop-down
+  // the mouse gave the focus hands it back.
+  Tap(XK_9);
+  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
+  const std::vector<Rgb> by_key = DropDown(g.SettledShot());
+  Tap(XK_3);
+  ASSERT_TRUE(LinesAt(guide.divisions[3].second));
+  ChooseWithTheMouse(9);
+  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
+  Tap(XK_Escape);
+  desk::MovePointer(g.x(), kPointerAside);
+  std::vector<Rgb> by_mouse;
+  EXPECT_TRUE(g.WaitFor([&] { return (by_mouse = DropDown(g.Shot())) == by_key; }))
+      << "the field after the key 9 differs from the field after picking 9:" << Differences(by_key, by_mouse);
+}
+
+TEST_P(ExtentKeysTest, TheFocusedDropDownKeepsItsKeysUntilEscape) {
+  g.Click(guide.drop_down.x + 8, guide.drop_down.y + 10);  // into the field: the focus at start for the column guide
+  const Point start = g.Origin();
+  desk::KeyTap(g.x(), XK_a, ControlMask);
+  desk::TypeText(g.x(), "4");  // the field's: "4"
+  ASSERT_TRUE(LinesAt(guide.divisions[1].second));
+  desk::TypeText(g.x(), "5");  // "45": no line moves, where the window's 5 would divide in five
+  Tap(XK_Left);
+  Tap(XK_Right);
+  Tap(XK_Left, ShiftMask);
+  Tap(XK_Escape);
+  Tap(XK_Down);  // the window's now
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{0, 1}; })) << g.Origin();
+  EXPECT_TRUE(LinesAt(guide.divisions[1].second)) << "the drop-down took the 5";
+  Tap(XK_9);
+  EXPECT_TRUE(LinesAt(guide.divisions[2].second));
+  EXPECT_EQ(g.Origin(), (start + Point{0, 1})) << "the drop-down took the left and right arrows";
+}
+
+TEST(ColumnGuideKeys, TheDropDownHasTheFocusAtStartAndKeepsItsArrows) {
+  GuideWindow g{COLGUIDE_BINARY};
+  const Point start = g.Origin();
+  desk::KeyTap(g.x(), XK_Right);
+  desk::KeyTap(g.x(), XK_Left);
+  desk::KeyTap(g.x(), XK_Escape);
+  desk::KeyTap(g.x(), XK_Up);
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{0, -1}; })) << g.Origin();
+}
+
+std::string ExtentName(const ::testing::TestParamInfo<const ExtentKeys*>& info) { return info.param->name; }
+void PrintTo(const ExtentKeys* g, std::ostream* os) { *os << g->name; }
+
+INSTANTIATE_TEST_SUITE_P(ExtentGuides, ExtentKeysTest, ::testing::Values(&kExtentGuides[0], &kExtentGuides[1]),
+                         ExtentName);
+
+}  // namespace
+}  // namespace guides
