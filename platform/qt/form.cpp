@@ -21,9 +21,11 @@
 
 namespace {
 
-// A window manager answers a move within a frame or two; one that has not
-// answered by then has refused it.
-constexpr int kMoveAnswerMs = 250;
+// A window manager answers a move within a frame or two; one that answers
+// none of the moves asked of it for a whole second refuses them. A busy
+// machine can hold a manager up for a good part of a second: taking its
+// window's place back too soon would undo moves it still makes.
+constexpr int kMoveAnswerMs = 1000;
 
 // The virtual-key code of a key the form may act on; 0 for any other.
 WORD VirtualKey(const QKeyEvent& e) {
