@@ -114,22 +114,22 @@ TForm1::TForm1()
                         .Color = clBtnFace, .BevelOuter = bvRaised});
   BitBtn1 = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 2, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn1Click)});
+                         .OnClick = Handler(&TForm1::BitBtn1Click), .AccessibleName = kMoveLeftName});
   BitBtn2 = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 15, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn2Click)});
+                         .OnClick = Handler(&TForm1::BitBtn2Click), .AccessibleName = kMoveRightName});
   BitBtn3 = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 32, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn3Click)});
+                         .OnClick = Handler(&TForm1::BitBtn3Click), .AccessibleName = kMoveUpName});
   BitBtn4 = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 49, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn4Click)});
+                         .OnClick = Handler(&TForm1::BitBtn4Click), .AccessibleName = kMoveDownName});
   BitBtn6 = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 86, .Top = 2, .Width = 12, .Height = 13,
                          .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn6Click)});
+                         .OnClick = Handler(&TForm1::BitBtn6Click), .AccessibleName = kStayOnTopName});
   BitBtn7 = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 115, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn7Click)});
+                         .OnClick = Handler(&TForm1::BitBtn7Click), .AccessibleName = kCloseName});
 
   OnCreate = Handler(&TForm1::FormCreate);
 }

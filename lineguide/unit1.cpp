@@ -29,20 +29,22 @@ TForm1::TForm1()
                         .Color = clBtnFace, .BevelOuter = bvRaised});
   BitBtn3 = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 3, .Top = 15, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn3Click)});
+                         .OnClick = Handler(&TForm1::BitBtn3Click), .AccessibleName = kMoveUpName});
   BitBtn4 = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 3, .Top = 30, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn4Click)});
+                         .OnClick = Handler(&TForm1::BitBtn4Click), .AccessibleName = kMoveDownName});
   BitBtn6 = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 19, .Top = 15, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn6Click)});
+                         .OnClick = Handler(&TForm1::BitBtn6Click), .AccessibleName = kStayOnTopName});
   BitBtn7 = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 19, .Top = 31, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn7Click)});
+                         .OnClick = Handler(&TForm1::BitBtn7Click), .AccessibleName = kCloseName});
   Panel3  = new TPanel({.Name = "Panel3", .Parent = Panel1, .Left = 8, .Top = 2, .Width = 9, .Height = 9,
-                        .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click)});
+                        .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click),
+                        .AccessibleName = kBlueChipName});
   Panel2  = new TPanel({.Name = "Panel2", .Parent = Panel1, .Left = 20, .Top = 2, .Width = 9, .Height = 9,
-                        .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click)});
+                        .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click),
+                        .AccessibleName = kRedChipName});
   Panel4  = new TPanel(Line(this, "Panel4", 478));  // eight short lines, all under the long one
   Panel6  = new TPanel(Line(this, "Panel6", 478));
   Panel7  = new TPanel(Line(this, "Panel7", 478));

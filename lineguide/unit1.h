@@ -29,6 +29,7 @@ class TForm1 : public TOverlayForm {
 
  protected:
   TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
+  std::optional<TColor> LinesColor() override { return Panel13->Color; }  // the long line's
 };
 
 extern TForm1* Form1;

@@ -40,6 +40,7 @@ class TControl : public TObject {
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   void SetEnabled(bool enabled);
   const String& GetName() const { return name_; }
+  const String& GetAccessibleName() const { return accessible_name_; }
   TWinControl* GetParent() const { return parent_; }
   TRect GetBoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
 
@@ -57,6 +58,10 @@ class TControl : public TObject {
   Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
   Property<TControl, bool, &TControl::GetEnabled, &TControl::SetEnabled> Enabled{this};
   Property<TControl, const String&, &TControl::GetName> Name{this};
+  // What a screen reader calls the control: what it does or shows. A control
+  // without one is none of a screen reader's business (a line, the strip, a
+  // panel that only holds others: what it holds stands in its place).
+  Property<TControl, const String&, &TControl::GetAccessibleName> AccessibleName{this};
   Property<TControl, TWinControl*, &TControl::GetParent> Parent{this};
   Property<TControl, TRect, &TControl::GetBoundsRect> BoundsRect{this};
 
@@ -66,6 +71,7 @@ class TControl : public TObject {
   virtual void EnabledChanged() {}
 
   const String name_;
+  String accessible_name_;  // from the derived control's Props
   int left_, top_, width_, height_;
   bool enabled_ = true;
   TWinControl* parent_;
@@ -154,6 +160,7 @@ class TLabel : public TGraphicControl {
     bool AutoSize = true;
     int MinWidth = 0;  // Constraints.MinWidth
     String Caption;
+    const char* AccessibleName = "";
   };
   explicit TLabel(const Props& p);
 
@@ -186,6 +193,7 @@ class TPanel : public TWinControl {
     TBevelCut BevelOuter = bvRaised;  // 1 pixel wide
     String Caption;  // centred across and down, in the parent's font, cut at the panel's edges
     TNotifyEvent OnClick;
+    const char* AccessibleName = "";  // a panel with one is a button to a screen reader
   };
   explicit TPanel(const Props& p);
 
@@ -215,6 +223,7 @@ class TBitBtn : public TWinControl {
     TBitmap Glyph;  // NumGlyphs images side by side
     int NumGlyphs = 2;
     TNotifyEvent OnClick;
+    const char* AccessibleName = "";
   };
   explicit TBitBtn(const Props& p);
 
@@ -245,6 +254,7 @@ class TScrollBar : public TWinControl {
     int Min = 0, Max = 100, Position = 0;
     int PageSize = 0, SmallChange = 1, LargeChange = 1;
     TNotifyEvent OnChange;  // connected after Min, Max and Position are loaded
+    const char* AccessibleName = "";
   };
   explicit TScrollBar(const Props& p);
 
@@ -290,6 +300,7 @@ class TComboBox : public TWinControl {
     bool Sorted = false;
     bool TabStop = false;
     TNotifyEvent OnChange;
+    const char* AccessibleName = "";
   };
   explicit TComboBox(const Props& p);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The form (a top-level window) and the application object.
 #include <new>
+#include <optional>
 
 #include "platform/controls.h"
 
@@ -74,6 +75,10 @@ class TForm : public TWinControl {
   // (the drop-down keeps its text keys and arrows, the scroll bar its arrows).
   // A form that acts on the key sets Key to 0.
   virtual void KeyDown(WORD& /*Key*/, TShiftState /*Shift*/) {}
+
+  // For a screen reader: whether `control`, a toggle or one of a set of
+  // choices, is on now; nothing for a control that is neither.
+  virtual std::optional<bool> AccessibleChecked(const TControl& /*control*/) { return std::nullopt; }
 
   // Runs the creation handler, through the default error display.
   void DoCreate();

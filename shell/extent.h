@@ -80,6 +80,7 @@ class TExtentGuideForm : public TOverlayForm {
  protected:
   TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
   TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
+  std::optional<TColor> LinesColor() override { return Panel4->Color; }  // all ten are one colour
 
  private:
   ExtentGuide Guide();

@@ -95,6 +95,14 @@ void TOverlayForm::DoAsAsked(const StartOptions& asked) {
   if (asked.on_top) FireEvent(BitBtn6->OnClick, BitBtn6);
 }
 
+std::optional<bool> TOverlayForm::AccessibleChecked(const TControl& control) {
+  if (BitBtn6 != nullptr && &control == BitBtn6) return top_most_;
+  for (const LineColour colour : {LineColour::kRed, LineColour::kBlue})
+    if (TPanel* chip = ColourChip(colour); chip != nullptr && &control == chip)
+      return LinesColor() == static_cast<TColor>(chip->Color);
+  return std::nullopt;
+}
+
 // --- keys --------------------------------------------------------------------
 
 void TOverlayForm::KeyDown(WORD& Key, TShiftState Shift) {

@@ -35,6 +35,17 @@ class TOverlayForm : public TForm {
   TBitBtn* BitBtn6 = nullptr;
   TBitBtn* BitBtn7 = nullptr;
 
+  // What a screen reader calls the toolbar's buttons and the colour chips:
+  // what each does.
+  static constexpr const char* kMoveLeftName = "Move left one pixel";
+  static constexpr const char* kMoveRightName = "Move right one pixel";
+  static constexpr const char* kMoveUpName = "Move up one pixel";
+  static constexpr const char* kMoveDownName = "Move down one pixel";
+  static constexpr const char* kStayOnTopName = "Stay on top";
+  static constexpr const char* kCloseName = "Close";
+  static constexpr const char* kRedChipName = "Red";
+  static constexpr const char* kBlueChipName = "Blue";
+
  private:
   bool GetTopMost() const { return top_most_; }
 
@@ -61,6 +72,10 @@ class TOverlayForm : public TForm {
   // the red and blue chips; Ctrl+W and Ctrl+Q close.
   void KeyDown(WORD& Key, TShiftState Shift) override;
 
+  // For a screen reader: the stay-on-top button is on while the window stays
+  // on top, and the chip of the lines' colour is the one chosen.
+  std::optional<bool> AccessibleChecked(const TControl& control) override;
+
   // The next window made opens with its top-left corner at `place`, instead
   // of where its layout puts it (centred, or at its stored place).
   static void OpenNextAt(TPoint place);
@@ -78,6 +93,8 @@ class TOverlayForm : public TForm {
   TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar);
   // The chip that turns the lines `colour`; none where the colours are fixed.
   virtual TPanel* ColourChip(LineColour) { return nullptr; }
+  // The colour the chips set the lines to now; none where there are no chips.
+  virtual std::optional<TColor> LinesColor() { return std::nullopt; }
 
  private:
   void Nudge(TBitBtn& button, int dx, int dy);

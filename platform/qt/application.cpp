@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <csignal>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/native.h"
 #include "platform/qt/start.h"
 
@@ -40,6 +41,7 @@ void TApplication::Initialize() {
   // mid-write. Set before any thread starts: the disposition is the process's.
   signal(SIGPIPE, SIG_IGN);
   StartToolkit(program);
+  InstallAccessibility();
   QApplication::setStyle(NewGuideStyle());
   // The paint engine shares a fill or picture of more than about a hundred
   // rows out among the global pool's threads, one per core, which then stay

@@ -1,6 +1,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/native.h"
 
 // The control tree: parents, bounds, enabling, and the windows behind
@@ -46,12 +47,14 @@ TWinControl::TWinControl(TWinControl* parent, String name, int left, int top, in
 
 TWinControl::~TWinControl() {
   while (!controls_.empty()) delete controls_.back();
+  if (widget_ != nullptr) AccessibleControlGone(Q(widget_));
   delete Q(widget_);
 }
 
 void TWinControl::AttachNative(NativeWidget* native) {
   widget_ = native;
   QWidget* w = Q(native);
+  AccessibleControlMade(w, this);
   if (parent_ != nullptr) {
     w->setParent(Q(parent_->Native()));
     SetUpChildWindow(w);

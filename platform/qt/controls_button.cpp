@@ -62,5 +62,6 @@ TBitBtn::TBitBtn(const Props& p)
       OnClick(p.OnClick),
       glyph_(p.Glyph),
       num_glyphs_(p.NumGlyphs) {
+  accessible_name_ = p.AccessibleName;
   AttachNative(N(new ButtonWidget(this)));
 }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/native.h"
 
 namespace {
@@ -25,6 +26,9 @@ class ApplicationFaceWhileMade {
 class ComboWidget final : public QComboBox {
  public:
   ComboWidget(TComboBox* owner, const QFont& face) : owner_(owner) {
+    // Known as the drop-down before making its field and list tells a
+    // screen reader anything.
+    AccessibleControlMade(this, owner);
     setFont(face);
     const ApplicationFaceWhileMade stand_in(face);
     setEditable(true);
@@ -90,6 +94,7 @@ ComboWidget* Combo(NativeWidget* w) { return static_cast<ComboWidget*>(Q(w)); }
 
 TComboBox::TComboBox(const Props& p)
     : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), tab_stop_(p.TabStop) {
+  accessible_name_ = p.AccessibleName;
   auto* combo = new ComboWidget(this, ToQFont(p.Font));
   if (tab_stop_) combo->setFocusPolicy(Qt::StrongFocus);
   QStringList items;

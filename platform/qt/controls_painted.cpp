@@ -22,6 +22,7 @@ TLabel::TLabel(const Props& p)
       autosize_(p.AutoSize),
       min_width_(p.MinWidth),
       font_(p.Font) {
+  accessible_name_ = p.AccessibleName;
   FitToText();
 }
 

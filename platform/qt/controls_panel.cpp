@@ -68,6 +68,7 @@ TPanel::TPanel(const Props& p)
       caption_(p.Caption),
       color_(p.Color),
       bevel_(p.BevelOuter) {
+  accessible_name_ = p.AccessibleName;
   AttachNative(N(new PanelWidget(this)));
 }
 
