@@ -17,11 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
+#include "accessibility_bus.h"
 #include "harness/harness.h"
 #include "harness/process.h"
 
@@ -33,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 // until Resume(): a daemon that has hung.
 class Stopped {
  public:
-  explicit Stopped(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+  explicit Stopped(pid_t pid) : pid_(pid) {
+    if (pid_ > 0) kill(pid_, SIGSTOP);  // never -1: that would be every process
+  }
   ~Stopped() { Resume(); }
   void Resume() {
     if (pid_ > 0) kill(pid_, SIGCONT);
@@ -80,87 +81,7 @@ class SilentBus {
   std::thread taker_;
 };
 
-// Runs a helper on the session's display and bus; its standard output.
-std::string Output(desk::XSession& x, const std::vector<std::string>& argv) {
-  static int counter = 0;
-  const std::string out = (x.dir() / ("helper" + std::to_string(++counter) + ".out")).string();
-  desk::detail::SpawnOptions o;
-  o.argv = argv;
-  o.env = x.ProgramEnvironment();
-  o.stdout_path = out;
-  const pid_t pid = desk::detail::Spawn(o);
-  if (!desk::detail::WaitPid(pid, desk::Duration(5000))) desk::detail::Terminate(pid, desk::Duration(500));
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The session's accessibility launcher (at-spi-bus-launcher), with its two
-// switches (the screen reader, accessibility) on or off as a screen
-// reader's desktop would have them; it names the accessibility bus on the
-// display's root window.
-class AccessibilityLauncher {
- public:
-  AccessibilityLauncher(desk::XSession& x, bool screen_reader) : x_(x) {
-    desk::detail::SpawnOptions o;
-    const std::string on = screen_reader ? "1" : "0";
-    o.argv = {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=" + on, "--screen-reader=" + on};
-    o.env = x.ProgramEnvironment();
-    o.stdout_path = o.stderr_path = (x.dir() / "at-spi-bus-launcher.log").string();
-    pid_ = desk::detail::Spawn(o);
-    if (!desk::WaitUntil([&] { return OwnerPid() == pid_; }, desk::kStartTimeout))
-      throw std::runtime_error("at-spi-bus-launcher did not come up:\n" + desk::detail::FileTail(o.stdout_path));
-  }
-  ~AccessibilityLauncher() { desk::detail::Terminate(pid_, desk::Duration(1000)); }
-  pid_t pid() const { return pid_; }
-
-  // The process that owns the launcher's name, asked without starting one:
-  // the name is one the bus starts a launcher for when someone calls it.
-  pid_t OwnerPid() {
-    const std::string owned = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                          "--object-path", "/org/freedesktop/DBus", "--method",
-                                          "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
-    if (owned.find("true") == std::string::npos) return -1;
-    const std::string pid = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                        "--object-path", "/org/freedesktop/DBus", "--method",
-                                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.a11y.Bus"});
-    std::smatch m;
-    return std::regex_search(pid, m, std::regex("uint32 ([0-9]+)")) ? std::stoi(m[1]) : -1;
-  }
-
-  // The accessibility bus's address, as a screen reader asks for it.
-  std::string Bus() {
-    const std::string said = Output(x_, {"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                                         "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"});
-    const std::size_t from = said.find('\''), to = said.rfind('\'');
-    return from == std::string::npos || to <= from ? "" : said.substr(from + 1, to - from - 1);
-  }
-
-  // The names of the applications the accessibility registry lists, as a
-  // screen reader finds them.
-  std::set<std::string> Applications() {
-    const std::string bus = Bus();
-    std::set<std::string> names;
-    if (bus.empty()) return names;
-    const std::string children =
-        Output(x_, {"gdbus", "call", "--address", bus, "--dest", "org.a11y.atspi.Registry", "--object-path",
-                    "/org/a11y/atspi/accessible/root", "--method", "org.a11y.atspi.Accessible.GetChildren"});
-    const std::regex unique("'(:[0-9.]+)'"), name("<'([^']*)'>");
-    for (std::sregex_iterator it(children.begin(), children.end(), unique), end; it != end; ++it) {
-      const std::string said = Output(x_, {"gdbus", "call", "--address", bus, "--dest", (*it)[1], "--object-path",
-                                           "/org/a11y/atspi/accessible/root", "--method",
-                                           "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", "Name"});
-      std::smatch m;
-      if (std::regex_search(said, m, name)) names.insert(m[1]);
-    }
-    return names;
-  }
-
- private:
-  desk::XSession& x_;
-  pid_t pid_ = -1;
-};
+using a11y::AccessibilityLauncher;
 
 struct Guide {
   const char* name;
