@@ -9,6 +9,7 @@ constexpr ProgramHelp kHelp{
     "columns; the two colour chips make the lines blue or red. The toolbar's\n"
     "arrows move the window by one pixel and keep the pointer on the button, the\n"
     "dotted-corner button keeps the window above other windows (press it again to\n"
-    "let go), and the red cross closes it."};
+    "let go), and the red cross closes it.",
+    {.extent = "width", .extent_min = 213, .extent_max = 1024, .division = "columns", .colour = true}};
 
 int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }

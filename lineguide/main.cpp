@@ -7,6 +7,7 @@ constexpr ProgramHelp kHelp{
     "striped strip. The toolbar's up and down arrows move it by one pixel and keep\n"
     "the pointer on the button, the two colour chips make the line blue or red,\n"
     "the dotted-corner button keeps the window above other windows (press it\n"
-    "again to let go), and the red cross closes it."};
+    "again to let go), and the red cross closes it.",
+    {.colour = true}};
 
 int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }

@@ -26,6 +26,9 @@ class TForm1 : public TOverlayForm {
 
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
+
+ protected:
+  TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
 };
 
 extern TForm1* Form1;

@@ -144,12 +144,14 @@ extern TApplication* Application;
 // the first in lower case.
 String TitleFromFileName(const String& path);
 
-// What the error box shows for a message: the message with a full stop. Every
+// What the error box shows for a message: the message with a full stop, in a
+// paragraph that reads left to right (it opens with a left-to-right mark). Every
 // character that would change the layout or direction of the text (controls,
 // line and paragraph separators, bidirectional and other format characters)
 // shows as an escape ("\n", "\u{001B}", "\u{202E}"); the quoted text is set apart
 // as a bidirectional isolate and, beyond `quoted_length` characters as shown,
-// cut to its start and end around an ellipsis; an unquoted message beyond four
-// times that length is cut in the same way.
+// cut to its start and end around an ellipsis. The message's own words (an
+// unquoted message, or what follows the quoted text) are cut in the same way
+// only beyond four times kErrorBoxQuotedLength, whatever `quoted_length`.
 inline constexpr int kErrorBoxQuotedLength = 40;
 String ErrorBoxText(const String& message, int quoted_length = kErrorBoxQuotedLength);

@@ -9,6 +9,7 @@ constexpr ProgramHelp kHelp{
     "two colour chips make the lines blue or red. The toolbar's arrows move the\n"
     "window by one pixel and keep the pointer on the button, the dotted-corner\n"
     "button keeps the window above other windows (press it again to let go), and\n"
-    "the red cross closes it."};
+    "the red cross closes it.",
+    {.extent = "height", .extent_min = 214, .extent_max = 768, .division = "rows", .colour = true}};
 
 int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }

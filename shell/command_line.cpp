@@ -1,6 +1,10 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -54,9 +58,7 @@ int Answered(std::FILE* out, std::FILE* err, const ProgramHelp& help, const char
   return 1;
 }
 
-void PrintUsage(std::FILE* f, const ProgramHelp& help) {
-  std::fprintf(f, "Usage: %s [--help | --version]\n", help.name);
-}
+void PrintUsage(std::FILE* f, const ProgramHelp& help) { std::fprintf(f, "Usage: %s [OPTION]...\n", help.name); }
 
 int Refuse(std::FILE* err, const ProgramHelp& help, std::string_view arg) {
   const std::string shown = Shown(arg);
@@ -73,21 +75,72 @@ int Refuse(std::FILE* err, const ProgramHelp& help, std::string_view arg) {
   return 2;
 }
 
+// A known option the command line cannot carry out: one line, since the
+// user already knows the option and needs only what is wrong with it.
+[[gnu::format(printf, 3, 4)]] int RefuseOption(std::FILE* err, const ProgramHelp& help, const char* format, ...) {
+  std::fprintf(err, "%s: ", help.name);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(err, format, args);
+  va_end(args);
+  std::fputc('\n', err);
+  std::fflush(err);
+  return 2;
+}
+
+// One option line of the help: the option, then what it does, wrapped to the
+// column the descriptions start in.
+void PrintOption(std::FILE* out, const std::string& option, const std::string& what) {
+  constexpr std::size_t kColumn = 26, kWidth = 79;
+  // Long options stand where they would after a short one: "-h, --help".
+  std::string line = (option.starts_with("--") ? "      " : "  ") + option;
+  line.resize(std::max(line.size() + 2, kColumn), ' ');
+  if (line.size() > kColumn) {
+    std::fprintf(out, "%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+    line.assign(kColumn, ' ');
+  }
+  std::size_t at = 0;
+  while (at < what.size()) {
+    std::size_t end = what.size();
+    if (line.size() + (end - at) > kWidth) {
+      end = what.rfind(' ', at + (kWidth - line.size()));
+      if (end == std::string::npos || end <= at) end = what.find(' ', at);
+      if (end == std::string::npos) end = what.size();
+    }
+    line += what.substr(at, end - at);
+    std::fprintf(out, "%s\n", line.c_str());
+    line.assign(kColumn, ' ');
+    at = end < what.size() ? end + 1 : end;
+  }
+}
+
 int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
+  const GuideOptions& o = help.options;
   PrintUsage(out, help);
+  std::fprintf(out, "%s.\n\n%s\n\nOptions:\n", help.title, help.usage);
+  PrintOption(out, "--at X,Y", "open the window with its top-left corner at X,Y on the screen");
+  PrintOption(out, "--on-top", "keep the window above other windows from the start, as the dotted-corner button does");
+  if (o.colour) PrintOption(out, "--colour red|blue", "start with the lines red or blue, as the colour chips do (also --color)");
+  if (o.extent != nullptr)
+    PrintOption(out, std::string("--") + o.extent + " N",
+                std::string("set the ") + o.extent + " to N pixels, " + std::to_string(o.extent_min) + " to " +
+                    std::to_string(o.extent_max) + ", as the scroll bar does");
+  if (o.division != nullptr)
+    PrintOption(out, std::string("--") + o.division + " N",
+                std::string("divide the ") + (o.extent != nullptr ? o.extent : "window") + " into N equal " +
+                    o.division + ", 2 to 9, as the drop-down does");
+  PrintOption(out, "-h, --help", "print this help and exit");
+  PrintOption(out, "--version", "print the version and exit");
+  // Keys: the window's keys are listed here, after the options.
   std::fprintf(out,
-               "%s.\n"
                "\n"
-               "%s\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     print this help and exit\n"
-               "      --version  print the version and exit\n"
+               "An option takes its value as --option=VALUE or as --option VALUE. A value\n"
+               "out of range is refused, and the program ends with status 2.\n"
                "\n"
                "The window opens on the X display that DISPLAY names (in a Wayland session,\n"
                "through XWayland). The toolkit's own options, such as -display and -geometry,\n"
                "are not taken. See %s(1).\n",
-               help.title, help.usage, help.name);
+               help.name);
   return Answered(out, err, help, "help");
 }
 
@@ -100,15 +153,186 @@ int PrintVersion(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   return Answered(out, err, help, "version");
 }
 
+// A whole number in decimal, with an optional sign; nothing when the text is
+// anything else. Beyond the range of int it saturates, so it is still out of
+// every range the options take.
+std::optional<int> WholeNumber(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + (c - '0'), 1LL << 40);
+  }
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+std::optional<int> WholeNumberIn(std::string_view text, int min, int max) {
+  const std::optional<int> n = WholeNumber(text);
+  if (!n || *n < min || *n > max) return std::nullopt;
+  return n;
+}
+
+std::optional<StartOptions::Place> PlaceIn(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<int> x = WholeNumberIn(text.substr(0, comma), kPlaceMin, kPlaceMax);
+  const std::optional<int> y = WholeNumberIn(text.substr(comma + 1), kPlaceMin, kPlaceMax);
+  if (!x || !y) return std::nullopt;
+  return StartOptions::Place{*x, *y};
+}
+
+std::optional<LineColour> ColourIn(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "blue") return LineColour::kBlue;
+  if (lower == "red") return LineColour::kRed;
+  return std::nullopt;
+}
+
+// The options any guide may take; which of them this one takes, its help says.
+enum class Option { kAt, kOnTop, kColour, kHeight, kWidth, kRows, kColumns };
+
+struct KnownOption {
+  std::string_view name;
+  Option option;
+  bool takes_value;
+};
+
+constexpr KnownOption kKnownOptions[] = {
+    {"at", Option::kAt, true},         {"on-top", Option::kOnTop, false},  {"colour", Option::kColour, true},
+    {"color", Option::kColour, true},  {"height", Option::kHeight, true},  {"width", Option::kWidth, true},
+    {"rows", Option::kRows, true},     {"columns", Option::kColumns, true}};
+
+const KnownOption* Known(std::string_view name) {
+  for (const KnownOption& k : kKnownOptions)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+// Why this guide does not take an option that another guide does; nothing
+// when it takes it.
+std::optional<std::string> NotTaken(const GuideOptions& o, const KnownOption& k) {
+  const std::string name(k.name);
+  switch (k.option) {
+    case Option::kAt:
+    case Option::kOnTop:
+      return std::nullopt;
+    case Option::kColour:
+      if (o.colour) return std::nullopt;
+      return "this guide's colours are fixed";
+    case Option::kHeight:
+    case Option::kWidth:
+      if (o.extent != nullptr && name == o.extent) return std::nullopt;
+      if (o.extent != nullptr) return std::string("this guide sets its ") + o.extent + " (--" + o.extent + " N)";
+      return "this guide has no " + name + " to set";
+    case Option::kRows:
+    case Option::kColumns:
+      if (o.division != nullptr && name == o.division) return std::nullopt;
+      if (o.division != nullptr) return std::string("this guide divides into ") + o.division + " (--" + o.division + " N)";
+      return "this guide has no " + name + " to set";
+  }
+  return std::nullopt;
+}
+
+// Takes one option's value into `asked`; the exit status when the value is
+// refused.
+std::optional<int> Take(const ProgramHelp& help, const KnownOption& k, std::string_view value, StartOptions& asked,
+                        std::FILE* err) {
+  const GuideOptions& o = help.options;
+  const std::string name(k.name);
+  const std::string shown = Shown(value);
+  switch (k.option) {
+    case Option::kAt:
+      if (const auto place = PlaceIn(value)) {
+        asked.at = place;
+        return std::nullopt;
+      }
+      return RefuseOption(err, help, "--at must be X,Y, two whole numbers from %d to %d, not \"%s\"", kPlaceMin,
+                          kPlaceMax, shown.c_str());
+    case Option::kOnTop:
+      asked.on_top = true;
+      return std::nullopt;
+    case Option::kColour:
+      if (const auto colour = ColourIn(value)) {
+        asked.colour = colour;
+        return std::nullopt;
+      }
+      return RefuseOption(err, help, "--%s must be red or blue, not \"%s\"", name.c_str(), shown.c_str());
+    case Option::kHeight:
+    case Option::kWidth:
+      if (const auto extent = WholeNumberIn(value, o.extent_min, o.extent_max)) {
+        asked.extent = extent;
+        return std::nullopt;
+      }
+      return RefuseOption(err, help, "--%s must be a whole number from %d to %d, not \"%s\"", name.c_str(),
+                          o.extent_min, o.extent_max, shown.c_str());
+    case Option::kRows:
+    case Option::kColumns:
+      if (const auto divisions = WholeNumberIn(value, kDivisionsMin, kDivisionsMax)) {
+        asked.divisions = divisions;
+        return std::nullopt;
+      }
+      return RefuseOption(err, help, "--%s must be a whole number from %d to %d, not \"%s\"", name.c_str(),
+                          kDivisionsMin, kDivisionsMax, shown.c_str());
+  }
+  return std::nullopt;
+}
+
+// What a value-taking option needs, for the line that says it is missing.
+std::string WhatItTakes(const ProgramHelp& help, const KnownOption& k) {
+  switch (k.option) {
+    case Option::kAt:
+      return "X,Y, two whole numbers from " + std::to_string(kPlaceMin) + " to " + std::to_string(kPlaceMax);
+    case Option::kColour:
+      return "red or blue";
+    case Option::kHeight:
+    case Option::kWidth:
+      return "a whole number from " + std::to_string(help.options.extent_min) + " to " +
+             std::to_string(help.options.extent_max);
+    default:
+      return "a whole number from " + std::to_string(kDivisionsMin) + " to " + std::to_string(kDivisionsMax);
+  }
+}
+
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const ProgramHelp& help, std::FILE* out,
-                                     std::FILE* err) {
-  if (argc < 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;
-  // The first argument decides, as it would for any other program: a second
-  // one after --help is never looked at.
-  const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return PrintHelp(out, err, help);
-  if (first == "--version") return PrintVersion(out, err, help);
-  return Refuse(err, help, first);
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const ProgramHelp& help,
+                                     StartOptions& asked, std::FILE* out, std::FILE* err) {
+  asked = {};
+  if (argv == nullptr) return std::nullopt;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view arg = argv[i];
+    // --help and --version answer where they stand: what follows is never
+    // looked at, and a refusal before them is still a refusal.
+    if (arg == "--help" || arg == "-h") return PrintHelp(out, err, help);
+    if (arg == "--version") return PrintVersion(out, err, help);
+    if (!arg.starts_with("--")) return Refuse(err, help, arg);
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
+    const KnownOption* k = Known(name);
+    if (k == nullptr) return Refuse(err, help, arg);
+    const std::string shown_name = Shown(name);
+    if (const std::optional<std::string> why = NotTaken(help.options, *k))
+      return RefuseOption(err, help, "--%s is not taken: %s", shown_name.c_str(), why->c_str());
+    std::string_view value;
+    if (!k->takes_value) {
+      if (equals != std::string_view::npos)
+        return RefuseOption(err, help, "--%s takes no value, not \"%s\"", shown_name.c_str(),
+                            Shown(arg.substr(equals + 1)).c_str());
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+      value = argv[++i];
+    } else {
+      return RefuseOption(err, help, "--%s needs %s", shown_name.c_str(), WhatItTakes(help, *k).c_str());
+    }
+    if (const std::optional<int> status = Take(help, *k, value, asked, err)) return status;
+  }
+  return std::nullopt;
 }

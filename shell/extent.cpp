@@ -1,5 +1,7 @@
 #include "shell/extent.h"
 
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -94,3 +96,15 @@ void TExtentGuideForm::ComboBox1Change(TObject* Sender) {
 
 void TExtentGuideForm::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
 void TExtentGuideForm::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
+
+void TExtentGuideForm::DoAsAsked(const StartOptions& asked) {
+  // The scroll bar's own change event runs the extent update; at the
+  // position it already holds it fires none, as a drag that ends there.
+  if (asked.extent) ScrollBar1->Position = *asked.extent;
+  if (asked.divisions) {
+    const std::vector<String> items = ComboBox1->Items;
+    const auto item = std::find(items.begin(), items.end(), std::to_string(*asked.divisions));
+    if (item != items.end()) ComboBox1->SelectItem(static_cast<int>(item - items.begin()));
+  }
+  TOverlayForm::DoAsAsked(asked);
+}

@@ -68,8 +68,13 @@ class TExtentGuideForm : public TOverlayForm {
   void Panel2Click(TObject* Sender);
   void Panel3Click(TObject* Sender);
 
+  // The scroll bar moved to the extent asked and the division picked from
+  // the list, before the overlay window's own.
+  void DoAsAsked(const StartOptions& asked) override;
+
  protected:
   TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
+  TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
 
  private:
   ExtentGuide Guide();

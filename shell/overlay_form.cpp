@@ -6,7 +6,15 @@
 
 namespace {
 
-TForm::Props SharedSettings(const OverlayWindow& window) {
+std::optional<TPoint> next_place;  // taken by the next window made
+
+TForm::Props SharedSettings(OverlayWindow window) {
+  if (next_place) {
+    window.Left = next_place->X;
+    window.Top = next_place->Y;
+    window.Position = poDesigned;
+    next_place.reset();
+  }
   return {.Caption = "Form1",
           .Left = window.Left, .Top = window.Top,
           .ClientWidth = window.ClientWidth, .ClientHeight = window.ClientHeight,
@@ -65,3 +73,20 @@ void TOverlayForm::BitBtn6Click(TObject* Sender) {
 }
 
 void TOverlayForm::BitBtn7Click(TObject*) { Close(); }
+
+void TOverlayForm::OpenNextAt(TPoint place) { next_place = place; }
+
+void TOverlayForm::DoAsAskedWhenActive(const StartOptions& asked) {
+  const TNotifyEvent own = OnActivate;
+  OnActivate = [this, own, asked](TObject* Sender) {
+    if (own) own(Sender);
+    DoAsAsked(asked);
+  };
+}
+
+void TOverlayForm::DoAsAsked(const StartOptions& asked) {
+  if (asked.colour)
+    if (TPanel* chip = ColourChip(*asked.colour)) FireEvent(chip->OnClick, chip);
+  // Last: the toggle re-cuts the window as it stands after everything else.
+  if (asked.on_top) FireEvent(BitBtn6->OnClick, BitBtn6);
+}

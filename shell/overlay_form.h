@@ -3,7 +3,10 @@
 // its own surface, with the toolbar's one-pixel nudges, stay-on-top toggle and
 // close button. A guide's TForm1 derives from it (the row and column guides
 // through TExtentGuideForm), lays out its controls and binds these handlers.
+#include <optional>
+
 #include "platform/forms.h"
+#include "shell/command_line.h"
 
 // What a guide's window has of its own; every other window setting is shared.
 struct OverlayWindow {
@@ -52,8 +55,23 @@ class TOverlayForm : public TForm {
   void BitBtn6Click(TObject* Sender);
   void BitBtn7Click(TObject* Sender);
 
+  // The next window made opens with its top-left corner at `place`, instead
+  // of where its layout puts it (centred, or at its stored place).
+  static void OpenNextAt(TPoint place);
+  // What the command line asked, done on the window's first activation, as
+  // a user would: once it is shown and placed at its laid-out size, so that
+  // where a long extent leaves the window is the window manager's answer to
+  // the same resize the scroll bar asks for.
+  void DoAsAskedWhenActive(const StartOptions& asked);
+  // The same at once, through the controls' own events: a guide's chip
+  // clicked, and the stay-on-top button pressed. A guide with more controls
+  // does more.
+  virtual void DoAsAsked(const StartOptions& asked);
+
  protected:
   TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar);
+  // The chip that turns the lines `colour`; none where the colours are fixed.
+  virtual TPanel* ColourChip(LineColour) { return nullptr; }
 
  private:
   void Nudge(TBitBtn& button, int dx, int dy);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QThreadPool>
 #include <csignal>
 
@@ -32,6 +33,7 @@ void TApplication::Initialize() {
   initialized_ = true;
   static String program = ProgramFile();
   Title = TitleFromFileName(program);
+  MakeRoomToRun();
   PrepareEnvironment();
   // A write to an X server that has just gone away must fail with EPIPE,
   // which the toolkit reports and ends on, not kill the program by SIGPIPE
@@ -47,6 +49,11 @@ void TApplication::Initialize() {
   // default), which would be a wake-up of an idle program.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   QThreadPool::globalInstance()->setExpiryTimeout(100);
+  // The toolkit keeps what it draws for the icon and the style's controls in
+  // a pixmap cache, whose flush timer wakes an idle program half a minute
+  // after the last entry went in; our few small controls draw as fast
+  // without it.
+  QPixmapCache::setCacheLimit(0);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
   // A steady text cursor: a blinking one would wake the program twice a
   // second for as long as the drop-down's field has the focus.

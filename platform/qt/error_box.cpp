@@ -1,7 +1,11 @@
-#include <QFontMetrics>
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -55,19 +59,90 @@ QString ShownShortened(const std::u32string_view text, int budget) {
   return head + QChar(0x2026) + tail;
 }
 
-constexpr char32_t kFirstStrongIsolate = 0x2068, kPopDirectionalIsolate = 0x2069;
+constexpr char32_t kLeftToRightMark = 0x200E, kFirstStrongIsolate = 0x2068, kPopDirectionalIsolate = 0x2069;
+
+// The message's own words (all of an unquoted message, or what follows the
+// quoted text) are cut only beyond this, whatever room the box has: a narrow
+// screen shortens the quoted text, never the words around it.
+constexpr int kWordingLength = 4 * kErrorBoxQuotedLength;
 
 QString ErrorBoxQString(const String& message, int quoted_budget) {
   const std::u32string text = QString::fromStdString(message).toStdU32String();
+  // The paragraph opens with a strong left-to-right character: the toolkit
+  // takes a paragraph's direction from its first strong letter even when
+  // that letter lies inside an isolate, so a quoted Hebrew or Arabic text
+  // would otherwise turn the whole message round.
+  const QString left_to_right{QChar(kLeftToRightMark)};
   const std::size_t close = text.rfind(U'\'');
   if (text.empty() || text[0] != U'\'' || close == 0 || close == std::u32string::npos)
-    return ShownShortened(text, 4 * quoted_budget) + '.';
+    return left_to_right + ShownShortened(text, kWordingLength) + '.';
   // The quoted text is set apart, so that whatever direction its letters run
   // the message around it reads as written.
   const std::u32string_view quoted = std::u32string_view(text).substr(1, close - 1);
   const std::u32string_view rest = std::u32string_view(text).substr(close + 1);
-  return "'" + QString(QChar(kFirstStrongIsolate)) + ShownShortened(quoted, quoted_budget) +
-         QChar(kPopDirectionalIsolate) + "'" + ShownShortened(rest, 4 * quoted_budget) + '.';
+  return left_to_right + "'" + QChar(kFirstStrongIsolate) + ShownShortened(quoted, quoted_budget) +
+         QChar(kPopDirectionalIsolate) + "'" + ShownShortened(rest, kWordingLength) + '.';
+}
+
+// One OK button picture for every box. The toolkit's icon engine files each
+// pixmap it draws in the application's pixmap cache under the key of the
+// icon's own loaded pixmap, and the entry outlives the icon: a fresh icon for
+// each box would leave its 16 x 16 pixmap behind, about 2 KB a box. A change
+// of icon theme makes a new picture.
+void ShareButtonIcon(QAbstractButton* button) {
+  if (button == nullptr || button->icon().isNull()) return;  // the desktop's buttons show no pictures
+  struct Kept {
+    QString theme;
+    QIcon icon;
+  };
+  static Kept* const kept = new Kept;  // never freed: no pixmap may go after the toolkit has
+  if (kept->icon.isNull() || kept->theme != QIcon::themeName()) *kept = {QIcon::themeName(), button->icon()};
+  button->setIcon(kept->icon);
+}
+
+// The toolkit's own limits for a message box, which it sizes by them on the
+// screen it opens on, its parent's: a message wider than half the screen, and
+// at most 500 pixels, is wrapped; a box grows to the whole width of a screen
+// up to 1024 pixels wide, to 1000 pixels on a wider one.
+struct BoxLimits {
+  int wrap_beyond, widest;
+};
+BoxLimits Limits(const QMessageBox& box) {
+  const QWidget* placed_by = box.parentWidget() != nullptr ? box.parentWidget() : &box;
+  const QScreen* screen = placed_by->screen() != nullptr ? placed_by->screen() : QGuiApplication::primaryScreen();
+  const int width = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  return {std::min(width / 2, 500), width <= 1024 ? width : std::min(width - 480, 1000)};
+}
+
+// Sets the message on one line: with the longest quoted text whose line
+// fits within the width at which the toolkit would wrap it, or, where even
+// the shortest does not (a narrow screen), within the widest box the toolkit
+// allows. The label then keeps the line's width, so that the toolkit's
+// wrapping cannot break it; a message too wide for any box is left to that
+// wrapping.
+void SetOneLineText(QMessageBox& box, const String& message) {
+  QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  box.ensurePolished();
+  const BoxLimits limits = Limits(box);
+  const auto box_width = [&](const QString& text) {
+    box.setText(text);
+    if (label != nullptr) label->setWordWrap(false);
+    box.layout()->activate();
+    return box.layout()->totalMinimumSize().width();
+  };
+  QString one_line, shortest;
+  for (int budget = kErrorBoxQuotedLength; budget >= 1; budget /= 2) {
+    const QString text = ErrorBoxQString(message, budget);
+    const int width = box_width(text);
+    if (width <= limits.wrap_beyond) {
+      one_line = text;
+      break;
+    }
+    if (one_line.isEmpty() && width <= limits.widest) one_line = text;
+    shortest = text;
+  }
+  box_width(one_line.isEmpty() ? shortest : one_line);
+  if (label != nullptr && !one_line.isEmpty()) label->setMinimumWidth(label->sizeHint().width());
 }
 
 }  // namespace
@@ -80,19 +155,8 @@ void TApplication::ShowException(const Exception& e) {
   QWidget* parent = MainForm != nullptr ? Q(MainForm->Native()) : nullptr;
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString(), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);  // whatever the message holds, it is never markup
-  // The box takes the text on one line as far as it can: wide characters
-  // shorten the quoted text further, so that the message and the OK button
-  // stay on the screen.
-  const QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()
-                                                                          : QGuiApplication::primaryScreen();
-  const int room = screen != nullptr ? std::min(screen->availableGeometry().width() - 200, 900) : 600;
-  const QFontMetrics metrics(box.font());
-  QString text;
-  for (int budget = kErrorBoxQuotedLength; budget >= 4; budget /= 2) {
-    text = ErrorBoxQString(e.Message, budget);
-    if (metrics.horizontalAdvance(text) <= room) break;
-  }
-  box.setText(text);
+  ShareButtonIcon(box.button(QMessageBox::Ok));
+  SetOneLineText(box, e.Message);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -1,3 +1,5 @@
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "platform/qt/native.h"
+#include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
 namespace {
@@ -72,7 +75,7 @@ bool CompositorRuns() {
 
 qint64 Area(QSize size) { return qint64(size.width()) * size.height(); }
 
-class FormWidget final : public QWidget {
+class FormWidget final : public QWidget, QAbstractNativeEventFilter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
     // Under a compositor, an alpha channel as well as the X shape: one that
@@ -81,11 +84,14 @@ class FormWidget final : public QWidget {
     // shape alone cuts the window, and painting stays as cheap as it was.
     setAttribute(CompositorRuns() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    InstallColormapWhenShown(this);
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(kMoveAnswerMs);
     QObject::connect(&unanswered_, &QTimer::timeout, this,
                      [this] { Guarded([&] { MovesUnanswered(); }, Report::StandardError); });
+    qApp->installNativeEventFilter(this);
   }
+  ~FormWidget() override { qApp->removeNativeEventFilter(this); }
 
   void SetLargestSize(QSize size) { largest_ = size; }
 
@@ -109,7 +115,7 @@ class FormWidget final : public QWidget {
   // A move we asked for; the window system reports it back, or refuses it.
   void MoveAsked(QPoint to) {
     pending_moves_.push_back(to);
-    unanswered_.start();
+    if (!unanswered_.isActive()) unanswered_.start();
   }
 
  protected:
@@ -149,6 +155,21 @@ class FormWidget final : public QWidget {
     return false;
   }
 
+  // A window manager that dies (or gives way to another) hands the window
+  // back to the root without a word about where it is: one killed mid-drag
+  // never says where the drag ended. The form reads its place again then. A
+  // manager that takes the window into its frame tells the window itself.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
+    const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+    xcb_connection_t* c = XConnection();
+    if (c != nullptr && reparent->window == static_cast<xcb_window_t>(winId()) && reparent->parent == RootWindow(c))
+      QTimer::singleShot(0, this, [this] { Guarded([&] { PlaceReread(); }, Report::StandardError); });
+    return false;
+  }
+
   bool event(QEvent* e) override {
     if (e->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
@@ -172,7 +193,17 @@ class FormWidget final : public QWidget {
     // The caption: the window follows the pointer from where it was pressed,
     // for as long as the button is down. A press handled late (a tap, or a
     // busy moment) can find the button up already: that click is over, and
-    // was just a click.
+    // was just a click. Its release may also be queued behind it, or a later
+    // press may hold the button down by now: the drag starts once the events
+    // already here are handled, unless this press's release was among them.
+    if (!LeftButtonDown()) return;
+    drag_offset_ = at - QPoint(form_->Left, form_->Top);
+    drag_ = Drag::kArmed;
+    QTimer::singleShot(0, this, [this] { Guarded([&] { StartDrag(); }); });
+  }
+  void StartDrag() {
+    if (drag_ != Drag::kArmed) return;
+    drag_ = Drag::kNone;
     xcb_connection_t* c = XConnection();
     PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
     if (c != nullptr && !QueryPointer(c, pointer)) return;
@@ -180,7 +211,6 @@ class FormWidget final : public QWidget {
     // First catch up with the way the pointer went since the press; the
     // window manager then moves the window from there, where one runs, or
     // the window follows the pointer itself until release.
-    drag_offset_ = at - QPoint(form_->Left, form_->Top);
     const QPoint to = QPoint(pointer.x, pointer.y) - drag_offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
     if (c != nullptr && WindowManagerRuns(c)) {
@@ -189,6 +219,11 @@ class FormWidget final : public QWidget {
     } else {
       drag_ = Drag::kFollowing;
     }
+  }
+  bool LeftButtonDown() {
+    xcb_connection_t* c = XConnection();
+    PointerState pointer;
+    return c == nullptr || (QueryPointer(c, pointer) && pointer.left_down);
   }
   void Moved(const QMouseEvent& e) {
     if (drag_ != Drag::kFollowing) return;
@@ -207,30 +242,54 @@ class FormWidget final : public QWidget {
     auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
     if (it != pending_moves_.end()) {
       pending_moves_.erase(pending_moves_.begin(), it + 1);
+      answered_ = true;
+    } else {
+      pending_moves_.clear();
+      form_->WindowMoved(at.x(), at.y());
+    }
+    // Every move asked for has been answered: nothing is left to watch for.
+    if (pending_moves_.empty()) unanswered_.stop();
+  }
+  // A manager that answers at all is only behind: it is given another
+  // while. One that has answered none of the moves asked for in a whole
+  // while refuses client moves without a word, and leaves the window where
+  // it was: the form and the toolkit take that place back, so the next
+  // nudge starts from there.
+  void MovesUnanswered() {
+    if (pending_moves_.empty()) return;
+    if (answered_) {
+      answered_ = false;
+      unanswered_.start();
       return;
     }
     pending_moves_.clear();
-    form_->WindowMoved(at.x(), at.y());
-  }
-  // A while after the last move we asked for, the window is where the window
-  // manager has put it. One that refuses client moves without a word leaves
-  // it where it was: the form and the toolkit take that place back, so the
-  // next nudge starts from there.
-  void MovesUnanswered() {
     const auto actual = ActualGeometry(this);
     if (!actual || QPoint(actual->x, actual->y) == pos()) return;
-    pending_moves_.clear();
     form_->WindowMoved(actual->x, actual->y);
+    Announce(*actual);
+  }
+
+  void PlaceReread() {
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
+    const auto actual = ActualGeometry(this);
+    if (!actual) return;
+    const QPoint at(actual->x, actual->y);
+    if (at == QPoint(form_->Left, form_->Top) && at == pos()) return;
+    pending_moves_.clear();
+    unanswered_.stop();
+    form_->WindowMoved(at.x(), at.y());
     Announce(*actual);
   }
 
   TForm* form_;
   // How the window follows the pointer while the button is down: the window
   // manager's move, or the window's own.
-  enum class Drag { kNone, kFollowing, kManager };
+  enum class Drag { kNone, kArmed, kFollowing, kManager };
   Drag drag_ = Drag::kNone;
   QPoint drag_offset_;
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
+  bool answered_ = false;             // some were reported back since the last look
   QTimer unanswered_;
   QSize largest_;  // the largest the window grows to; none set: its present size
   QSize room_;     // what the buffer was last made to hold

@@ -1,16 +1,25 @@
 #include "platform/qt/start.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <mutex>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/qt/session_bus.h"
+#include "platform/qt/visual.h"
 #include "platform/qt/x11.h"
 
 String ProgramFile() {
@@ -22,11 +31,91 @@ String ProgramFile() {
 
 namespace {
 
+// A program started with standard input, output or error closed (`2>&-`, as
+// some launchers do) would hand those numbers to the first files it opens:
+// the X connection could become descriptor 2, and a warning written there
+// would reach the X server as a request whose answer never comes. Each closed
+// one is held by /dev/null opened the wrong way round, before any library
+// opens a file, so that reading or writing it still fails as on a closed
+// descriptor (`--help >&-` still says the help was lost).
+[[gnu::constructor(101)]] void HoldStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, since those below it are open.
+    const int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held == fd) continue;
+    static const char kCannot[] = "cannot hold standard input, output and error open\n";
+    const ssize_t ignored = write(2, kCannot, sizeof kCannot - 1);
+    (void)ignored;
+    _exit(1);
+  }
+}
+
+// Text from outside (a display name, a file name, the toolkit's words) as a
+// terminal may show it: control characters, C1 controls among them, and bytes
+// that are no UTF-8 as escapes, never obeyed.
+String ForTerminal(const String& text) {
+  static const char kHex[] = "0123456789abcdef";
+  String shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3
+                         : byte >= 0xF0 && byte < 0xF5 ? 4 : 0;
+    char32_t code = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      if ((next & 0xC0) != 0x80) length = 0;
+      code = code << 6 | (next & 0x3F);
+    }
+    // Over-long forms, surrogates and code points past U+10FFFF are no UTF-8.
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      length = 0;
+    if (length == 0) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+      ++i;
+      continue;
+    }
+    if (code < 0x20 || code == 0x7F) {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    } else if (code >= 0x80 && code < 0xA0) {
+      shown += "\\u{";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+      shown += '}';
+    } else {
+      shown.append(text, i, length);
+    }
+    i += length;
+  }
+  return shown;
+}
+
 // Ends the program at once: also from inside the toolkit's start, where
 // nothing may be left to clean up.
 [[noreturn]] void NoDisplay(const String& why) {
   std::fprintf(stderr, "%s: %s. It needs an X display: an X11 session, or XWayland in a Wayland session.\n",
-               Application->Title.c_str(), why.c_str());
+               ForTerminal(Application->Title).c_str(), why.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The address space's limit, for a message: empty where there is none.
+String AddressSpaceLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  return "; its address space is limited to " + std::to_string(limit.rlim_cur / 1024) + " KiB (ulimit -v)";
+}
+
+// Out of memory while starting: the toolkit would abort, or carry on without
+// the thread it could not start and never show the window. Told in one line.
+[[noreturn]] void OutOfMemory(const char* what) {
+  std::fprintf(stderr, "%s: out of memory: %s%s.\n", ForTerminal(Application->Title).c_str(), what,
+               AddressSpaceLimit().c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -38,6 +127,37 @@ namespace {
 String startup_id;
 
 }  // namespace
+
+// What the program needs to run, with room to spare: the toolkit and its
+// threads map about 140 MiB of address space, and the X connection, the
+// toolkit's wake-up descriptors, its plugins and the font files take a dozen
+// descriptors. Short of these the toolkit fails in many places (it aborts,
+// crashes, or shows a window it never paints); the program says so first.
+constexpr rlim_t kAddressSpaceNeeded = rlim_t{192} << 20;
+constexpr rlim_t kDescriptorsNeeded = 32;
+
+void MakeRoomToRun() {
+  rlimit memory{};
+  if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
+    std::fprintf(stderr, "%s: not enough memory to start: its address space is limited to %llu KiB (ulimit -v); it needs %llu KiB.\n",
+                 ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(memory.rlim_cur / 1024),
+                 static_cast<unsigned long long>(kAddressSpaceNeeded / 1024));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  // The soft limit on descriptors is the program's own to raise, up to the
+  // hard one.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= kDescriptorsNeeded) return;
+  files.rlim_cur = files.rlim_max == RLIM_INFINITY ? kDescriptorsNeeded : std::min(files.rlim_max, kDescriptorsNeeded);
+  setrlimit(RLIMIT_NOFILE, &files);
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= kDescriptorsNeeded) return;
+  std::fprintf(stderr, "%s: too few files may be open at once: %llu (ulimit -n); it needs %llu.\n",
+               ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(files.rlim_cur),
+               static_cast<unsigned long long>(kDescriptorsNeeded));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 // One layout pixel is one screen pixel on every screen, and the windows live
 // on X11 (in a Wayland session through XWayland): shapes, placement and
@@ -62,6 +182,7 @@ void PrepareEnvironment() {
   const char* display = getenv("DISPLAY");
   if (display == nullptr || *display == '\0') NoDisplay("DISPLAY is not set");
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  PrepareSessionBus();  // last: it may start the first thread
 }
 
 namespace {
@@ -86,7 +207,32 @@ void ReleaseHeldMessages() {
   held.clear();
 }
 
+// The X server went away. Qt's word for it comes first, from its Xlib
+// error handler or its own connection; after it Xlib would add two lines of
+// its own, or Qt a line in its own words. One line instead, in ours.
+bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
+
+[[noreturn]] void EndForLostDisplay() {
+  const char* display = getenv("DISPLAY");
+  std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", ForTerminal(Application->Title).c_str(),
+               ForTerminal(display != nullptr ? display : "").c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// A warning while the connection is already broken (a shared-memory segment
+// the server cannot give) is the lost display's too.
+void WatchForALostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  xcb_connection_t* c = XConnection();
+  if (DisplayLost(text) || (c != nullptr && xcb_connection_has_error(c) != 0)) EndForLostDisplay();
+  passed_on(type, context, text);
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (DisplayLost(text)) EndForLostDisplay();
+  // Qt carries on without a thread it could not start (its X event reader,
+  // say), and then never shows the window or crashes.
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) OutOfMemory("a thread cannot be started");
   if (type != QtFatalMsg) {
     const std::lock_guard lock(held_lock);
     held.push_back({type, context.category != nullptr ? context.category : "", text});
@@ -105,10 +251,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     unreachable = xcb_connection_has_error(again) != 0;
     xcb_disconnect(again);
   }
-  if (unreachable) NoDisplay("cannot open the X display \"" + String(display != nullptr ? display : "") + "\"");
+  if (unreachable) NoDisplay("cannot open the X display \"" + ForTerminal(display != nullptr ? display : "") + "\"");
   ReleaseHeldMessages();
-  std::fprintf(stderr, "%s: the window system could not be started: %s\n", Application->Title.c_str(),
-               text.section('\n', 0, 0).toLocal8Bit().constData());
+  std::fprintf(stderr, "%s: the window system could not be started: %s\n", ForTerminal(Application->Title).c_str(),
+               ForTerminal(text.section('\n', 0, 0).toStdString()).c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -120,15 +266,23 @@ void StartToolkit(String& program) {
   static char* argv[] = {program.data(), nullptr};
   // The font configuration takes about as long to load as Qt takes to start,
   // and the first text needs it: load it beside Qt, not after.
-  std::thread fonts([] { FcInit(); });
+  // Where no second thread can be had (a tight limit on the address space),
+  // the configuration loads before Qt starts instead.
+  std::thread fonts;
+  try {
+    fonts = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    FcInit();
+  }
   // The window's X class (WM_CLASS) is the program's file name, so window
   // lists tell the guides apart and match each to its desktop entry.
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
-  qInstallMessageHandler(passed_on);
+  UseAVisualDrawnRight();  // or the program ends here, with one line
+  qInstallMessageHandler(WatchForALostDisplay);
   ReleaseHeldMessages();
-  fonts.join();
+  if (fonts.joinable()) fonts.join();
 }
 
 // The start-up notification's end, as the desktop's launcher expects it:

@@ -6,6 +6,11 @@
 // The running program's file, with its folder.
 String ProgramFile();
 
+// Raises the soft limit on open files to what the program needs; where a
+// limit leaves too little memory or too few files to run, the program ends
+// with one line and status 1.
+void MakeRoomToRun();
+
 // The environment the toolkit starts in. Every change to the environment
 // happens here, before a second thread exists; without a display to start
 // on, the program ends with one line and status 1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 #include <string>
 
 #include "guide_window.h"
@@ -15,13 +16,15 @@ struct Guide {
   const char* binary;
   Point on_top;  // the stay-on-top button, in window coordinates
   Point strip;   // a point of the uncovered stripe
+  Point nudge;   // a nudge button, and the way it moves the window
+  Point step;
 };
 
 const Guide kGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, {25, 135}, {20, 190}},
-    {"colguide", COLGUIDE_BINARY, {117, 494}, {5, 500}},
-    {"lineguide", LINEGUIDE_BINARY, {28, 23}, {20, 60}},
-    {"centregrid", CENTREGRID_BINARY, {389, 510}, {100, 510}},
+    {"rowguide", ROWGUIDE_BINARY, {25, 135}, {20, 190}, {27, 72}, {1, 0}},
+    {"colguide", COLGUIDE_BINARY, {117, 494}, {5, 500}, {35, 495}, {1, 0}},
+    {"lineguide", LINEGUIDE_BINARY, {28, 23}, {20, 60}, {13, 39}, {0, 1}},
+    {"centregrid", CENTREGRID_BINARY, {389, 510}, {100, 510}, {321, 511}, {1, 0}},
 };
 
 void PrintTo(const Guide& g, std::ostream* os) { *os << g.name; }
@@ -49,6 +52,34 @@ TEST_P(ChangingDesktop, ARestartedWindowManagerKeepsShapePlaceAndStayOnTopAndSti
 
   desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x + 30, guide.strip.y + 20));
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{place.x + 30, place.y + 20}; })) << g.Origin();
+}
+
+// The manager dies while it moves the window: the window stays where the
+// drag took it, the next nudge starts from there, and with no manager left
+// the window follows a drag itself.
+TEST_P(ChangingDesktop, AWindowManagerThatDiesMidDragLeavesTheWindowWhereTheDragTookIt) {
+  const Guide& guide = GetParam();
+  GuideWindow g{guide.binary};
+  const Point place = g.Origin();
+  desk::MovePointer(g.x(), g.At(guide.strip));
+  desk::Press(g.x());
+  std::this_thread::sleep_for(desk::kDragHold);
+  desk::SyncWithWindowManager(g.x());
+  for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), place.x + guide.strip.x + 4 * i, place.y + guide.strip.y + 3 * i);
+  const Point dragged{place.x + 40, place.y + 30};
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == dragged; })) << "the manager's move left it at " << g.Origin();
+  g.x().KillWindowManager();
+  desk::Release(g.x());
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == dragged; })) << g.Origin();
+
+  g.Click(guide.nudge.x, guide.nudge.y);
+  const Point nudged{dragged.x + guide.step.x, dragged.y + guide.step.y};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == nudged; })) << "the nudge took it to " << g.Origin() << g.app().Describe();
+
+  desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x - 25, guide.strip.y + 15));
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{nudged.x - 25, nudged.y + 15}; }))
+      << "with no manager left a drag took it to " << g.Origin();
+  EXPECT_TRUE(g.app().Running()) << g.app().Describe();
 }
 
 TEST_P(ChangingDesktop, WhenTheXServerGoesAwayTheProgramEndsWithOneLineAndAnErrorStatus) {

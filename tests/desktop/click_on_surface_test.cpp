@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,13 +22,14 @@ struct Guide {
   std::vector<Point> surface;  // points of the window's own surface: strips, marks, labels
   Point nudge;                 // a nudge button, and the way it moves the window
   Point step;
+  std::optional<Point> warp;   // where that nudge puts the pointer back, on guides that do
 };
 
 const Guide kGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, {{20, 190}, {5, 40}}, {27, 72}, {1, 0}},
-    {"colguide", COLGUIDE_BINARY, {{5, 500}, {205, 515}}, {35, 495}, {1, 0}},
-    {"lineguide", LINEGUIDE_BINARY, {{20, 60}, {3, 52}}, {13, 39}, {0, 1}},
-    {"centregrid", CENTREGRID_BINARY, {{100, 510}, {363, 100}, {364, 19}}, {321, 511}, {1, 0}},
+    {"rowguide", ROWGUIDE_BINARY, {{20, 190}, {5, 40}}, {27, 72}, {1, 0}, Point{25, 71}},
+    {"colguide", COLGUIDE_BINARY, {{5, 500}, {205, 515}}, {35, 495}, {1, 0}, Point{33, 494}},
+    {"lineguide", LINEGUIDE_BINARY, {{20, 60}, {3, 52}}, {13, 39}, {0, 1}, Point{11, 38}},
+    {"centregrid", CENTREGRID_BINARY, {{100, 510}, {363, 100}, {364, 19}}, {321, 511}, {1, 0}, std::nullopt},
 };
 
 // How the click reaches the program.
@@ -85,6 +87,8 @@ TEST_P(ClickOnSurface, LeavesTheWindowWhereItIsAndTheNextClickReachesTheWindow) 
     EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == after; }))
         << "clicked at " << at << ": the window stands at " << g.Origin() << ", not " << after;
     EXPECT_TRUE(desk::PointerFree(g.x())) << "clicked at " << at << ": something still holds the pointer";
+    // The nudge's pointer warp lands before the next click, not in the middle of it.
+    if (guide.warp) EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == *guide.warp; })) << g.PointerInWindow();
   }
 }
 

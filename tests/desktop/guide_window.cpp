@@ -18,7 +18,7 @@ GuideWindow::GuideWindow(const char* binary, const Desktop& desktop, bool window
                          int screen_height)
     : session_(std::make_unique<desk::XSession>(screen_width, screen_height, window_manager)) {
   if (desktop.prepare) desktop.prepare(*session_);
-  app_.emplace(*session_, binary, std::vector<std::string>{}, desktop.environment);
+  app_.emplace(*session_, binary, desktop.arguments, desktop.environment);
   window_ = app_->WaitForWindow();
   if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
   // Opened as a user sees it: active (it takes the keys) and painted.

@@ -22,10 +22,11 @@ inline constexpr Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kYellow{255, 255, 0}, kN
 
 // The desktop a guide starts on: the environment its launcher gives it, and
 // what the desktop puts on the display before the guide starts (X resources,
-// a settings daemon).
+// a settings daemon); and the command line it is started with.
 struct Desktop {
   std::map<std::string, std::string> environment;
   std::function<void(desk::XSession&)> prepare;
+  std::vector<std::string> arguments;
 };
 
 class GuideWindow {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,21 @@ TEST_P(RapidNudges, AMoveByTheManagerIsWhereTheNextNudgesStart) {
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == away; })) << "the manager left it at " << g.Origin();
   for (int i = 0; i < 5; ++i) Click(back);
   EXPECT_TRUE(Settled(away + 5 * back.step, back)) << "five " << back.name << " nudges from " << away;
+}
+
+// A hundred clicks two milliseconds apart, faster than the window manager
+// answers: the window ends a hundred pixels away, every one counted.
+TEST_P(RapidNudges, AHundredClicksTwoMillisecondsApartMoveTheWindowAHundredPixels) {
+  if (!guide.puts_pointer_back) GTEST_SKIP() << guide.name << "'s nudges leave the pointer where it is: it falls off the button";
+  const NudgeButton& b = guide.pairs.front().first;
+  const Point start = g.Origin();
+  desk::MovePointer(g.x(), g.At(b.click()));
+  for (int i = 0; i < 100; ++i) {
+    desk::Press(g.x());
+    desk::Release(g.x());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(Settled(start + 100 * b.step, b)) << guide.name << ": a hundred clicks on " << b.name;
 }
 
 std::string Name(const ::testing::TestParamInfo<const GuideNudges*>& info) { return info.param->name; }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -57,6 +58,89 @@ TEST(RowGuideStart, ChangesTheEnvironmentOnlyWhileItRunsOneThreadAndStillEndsThe
   EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
 }
 
+// The start-up notification's end as it reaches `root`: the message, once
+// its closing NUL has come, or "" if none comes in time.
+std::string EndOfLaunchFeedback(desk::XSession& x, Window root, desk::Duration timeout) {
+  const Atom begin = x.atom("_NET_STARTUP_INFO_BEGIN"), more = x.atom("_NET_STARTUP_INFO");
+  std::string message;
+  desk::WaitUntil(
+      [&] {
+        XSync(x.dpy(), False);
+        XEvent e;
+        while (XCheckTypedWindowEvent(x.dpy(), root, ClientMessage, &e)) {
+          if (e.xclient.message_type == begin) message.clear();
+          if (e.xclient.message_type == begin || e.xclient.message_type == more)
+            message.append(e.xclient.data.b, sizeof e.xclient.data.b);
+        }
+        return message.find('\0') != std::string::npos;
+      },
+      timeout);
+  return message.find('\0') != std::string::npos ? message.substr(0, message.find('\0')) : "";
+}
+
+// The program's viewable top-level window on the screen of `root`.
+Window WindowOfPidUnder(desk::XSession& x, Window root, pid_t pid) {
+  Window root_back = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (XQueryTree(x.dpy(), root, &root_back, &parent, &children, &n) == 0) return 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) {
+    const auto owner = desk::GetProperty(x, children[i], "_NET_WM_PID");
+    if (owner && !owner->values.empty() && static_cast<pid_t>(owner->values[0]) == pid &&
+        desk::WindowViewable(x, children[i]))
+      found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+struct SecondScreenCompositor {
+  const char* name;
+  int owned_selection;  // the screen whose _NET_WM_CM_S<n> a compositor holds
+  int depth;            // the guide's window's depth on screen 1
+};
+void PrintTo(const SecondScreenCompositor& c, std::ostream* os) { *os << "_NET_WM_CM_S" << c.owned_selection; }
+
+class StartedOnTheSecondScreen : public ::testing::TestWithParam<SecondScreenCompositor> {};
+
+// On ":N.1" everything the start does with the screen is screen 1's: its
+// window, the launch feedback's end on its root, and its compositor.
+TEST_P(StartedOnTheSecondScreen, ShowsThereEndsTheLaunchFeedbackThereAndAsksItsCompositor) {
+  desk::XSession x(1920, 1080, desk::WindowManager::kNone, desk::ScreenOptions{24, {"-screen", "1", "1280x800x24"}});
+  const Window first = RootWindow(x.dpy(), 0), second = RootWindow(x.dpy(), 1);
+  ASSERT_NE(first, second);
+  XSelectInput(x.dpy(), first, PropertyChangeMask);
+  XSelectInput(x.dpy(), second, PropertyChangeMask);
+  const int owned = GetParam().owned_selection;
+  const Window compositor =
+      XCreateSimpleWindow(x.dpy(), RootWindow(x.dpy(), owned), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = x.atom("_NET_WM_CM_S" + std::to_string(owned));
+  XSetSelectionOwner(x.dpy(), selection, compositor, CurrentTime);
+  ASSERT_EQ(XGetSelectionOwner(x.dpy(), selection), compositor);
+
+  desk::App app(x, ROWGUIDE_BINARY, {},
+                {{"DISPLAY", x.display_name() + ".1"}, {"DESKTOP_STARTUP_ID", "guides-second-screen_TIME0"}});
+  Window w = 0;
+  ASSERT_TRUE(desk::WaitUntil([&] { return (w = WindowOfPidUnder(x, second, app.pid())) != 0 || !app.Running(); }))
+      << app.Describe();
+  ASSERT_NE(w, 0u) << app.Describe();
+  EXPECT_EQ(WindowOfPidUnder(x, first, app.pid()), 0u);
+  XWindowAttributes a{};
+  ASSERT_NE(XGetWindowAttributes(x.dpy(), w, &a), 0);
+  EXPECT_EQ((desk::Rect{a.x, a.y, a.width, a.height}), (desk::Rect{384, 293, 512, 214}));
+  EXPECT_EQ(a.depth, GetParam().depth);
+
+  EXPECT_EQ(EndOfLaunchFeedback(x, second, desk::kDefaultTimeout), "remove: ID=guides-second-screen_TIME0");
+  EXPECT_EQ(EndOfLaunchFeedback(x, first, desk::Duration(200)), "");
+  EXPECT_TRUE(app.Running()) << app.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCompositor, StartedOnTheSecondScreen,
+    ::testing::Values(SecondScreenCompositor{"OnTheFirstScreenOnly", 0, 24},
+                      SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
 // program has started.
@@ -69,7 +153,10 @@ class OneConnectionDisplay {
   }
 
  public:
-  explicit OneConnectionDisplay(desk::XSession& x) {
+  // With `server_bytes`, the server goes away once it has sent that many
+  // bytes to the program.
+  explicit OneConnectionDisplay(desk::XSession& x, std::size_t server_bytes = SIZE_MAX)
+      : server_bytes_(server_bytes) {
     // A display number of its own, claimed with a lock file as X servers
     // claim theirs, so that no server started meanwhile takes it.
     for (int n = 600; n < 700 && lock_.empty(); ++n) {
@@ -147,14 +234,18 @@ class OneConnectionDisplay {
     std::strncpy(a.sun_path, server.c_str(), sizeof a.sun_path - 1);
     if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
       char buffer[65536];
+      std::size_t sent = 0;
       while (!stop_) {
         pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
         if (poll(p, 2, 20) <= 0) continue;
         bool open = true;
         for (int i = 0; i < 2 && open; ++i) {
           if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-          const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+          const std::size_t room = i == 0 ? sizeof buffer : std::min(sizeof buffer, server_bytes_ - sent);
+          const ssize_t n = room > 0 ? read(p[i].fd, buffer, room) : 0;
           open = n > 0 && write(i == 0 ? upstream : client, buffer, static_cast<std::size_t>(n)) == n;
+          if (i == 1 && n > 0) sent += static_cast<std::size_t>(n);
+          open &= sent < server_bytes_;
         }
         if (!open) break;
       }
@@ -164,6 +255,7 @@ class OneConnectionDisplay {
     refuse.join();
   }
 
+  std::size_t server_bytes_;
   std::string lock_, path_, xauthority_;
   int number_ = 0;
   int listener_ = -1;
@@ -181,5 +273,31 @@ TEST(RowGuideStart, NeedsOnlyOneConnectionToTheDisplaySoItCannotLoseTheDisplayBe
   EXPECT_EQ(display.connections(), 1);
   EXPECT_EQ(desk::RootGeometry(x, w), (desk::Rect{704, 433, 512, 214}));
 }
+
+// The X server gone at points all through the start: once it has sent the
+// program this many bytes. The whole start takes about 40 KB here; its last
+// few KB (the window shown and first painted) are where the toolkit's Xlib
+// and its own connection both used to speak. Between about 10 and 15 KB the
+// toolkit itself crashes on a reply it never got, inside its connection's
+// set-up, so no point lies there.
+class XServerGoneDuringTheStart : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(XServerGoneDuringTheStart, EndsTheProgramWithOneLineAndAnErrorStatus) {
+  desk::XSession x(1920, 1080, false);
+  OneConnectionDisplay display(x, GetParam());
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  std::istringstream err(app.Stderr());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(err, line);)
+    if (!line.empty()) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u) << app.Stderr();
+  EXPECT_TRUE(lines[0].starts_with("rowguide: ")) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachPoint, XServerGoneDuringTheStart,
+                         ::testing::Values<std::size_t>(0, 2000, 5000, 8000, 16000, 20000, 25000, 30000,
+                                                                34000, 36000, 37000, 38000));
 
 }  // namespace

@@ -18,8 +18,11 @@ TEST(ApplicationTitle, FileNameWithoutFolderOrExtensionLowerCasedAfterTheFirstLe
 
 TEST(ApplicationTitle, IsTheRunningProgramsName) { EXPECT_EQ(Application->Title, "unit_tests"); }
 
-// The quoted text as the box sets it apart: a first-strong isolate.
-String Isolated(const String& quoted) { return "'\u2068" + quoted + "\u2069'"; }
+// The left-to-right mark every message opens with.
+const String kLeftToRight = "\u200e";
+// The start of a message with the quoted text as the box sets it apart: a
+// first-strong isolate.
+String Isolated(const String& quoted) { return kLeftToRight + "'\u2068" + quoted + "\u2069'"; }
 const String kRest = " is not a valid integer value";
 
 TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
@@ -49,12 +52,14 @@ TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
   for (const auto& c : cases)
     EXPECT_EQ(ErrorBoxText("'" + c.quoted + "'" + kRest), Isolated(c.shown) + kRest + ".") << c.shown;
   // A message of another form is shown the same way, as a whole.
-  EXPECT_EQ(ErrorBoxText("Out of memory"), "Out of memory.");
-  EXPECT_EQ(ErrorBoxText("a\u202eb"), "a\\u{202E}b.");
+  EXPECT_EQ(ErrorBoxText("Out of memory"), kLeftToRight + "Out of memory.");
+  EXPECT_EQ(ErrorBoxText("a\u202eb"), kLeftToRight + "a\\u{202E}b.");
+  // A message in a right-to-left script reads left to right too.
+  EXPECT_EQ(ErrorBoxText("\u05e9\u05dc\u05d5\u05dd"), kLeftToRight + "\u05e9\u05dc\u05d5\u05dd.");
 }
 
 // Every character of the shown text that the layout would obey, apart from
-// the one isolate around the quoted text.
+// the mark that opens it and the one isolate around the quoted text.
 int ObeyedCharacters(const String& shown) {
   int n = 0;
   for (const char* obeyed : {"\n", "\r", "\u2028", "\u2029", "\u202e", "\u202d", "\u202a", "\u202b", "\u202c",
@@ -62,7 +67,7 @@ int ObeyedCharacters(const String& shown) {
     for (auto at = shown.find(obeyed); at != String::npos; at = shown.find(obeyed, at + 1)) ++n;
   for (auto at = shown.find("\u2068"); at != String::npos; at = shown.find("\u2068", at + 1)) ++n;
   for (auto at = shown.find("\u2069"); at != String::npos; at = shown.find("\u2069", at + 1)) ++n;
-  return n - 2;
+  return n - 3;
 }
 
 TEST(ErrorBox, ALongTextKeepsItsStartAndEndAroundAnEllipsisAndTheWholeMessage) {
@@ -91,7 +96,20 @@ TEST(ErrorBox, ALongTextKeepsItsStartAndEndAroundAnEllipsisAndTheWholeMessage) {
   // A shorter budget, which the box takes for very wide characters.
   EXPECT_EQ(ErrorBoxText("'" + String(100, 'W') + "'" + kRest, 10), Isolated("WWWWW\u2026WWWWW") + kRest + ".");
   const String unquoted = ErrorBoxText(String(100000, 'e'));
-  EXPECT_EQ(unquoted, String(80, 'e') + "\u2026" + String(80, 'e') + ".");
+  EXPECT_EQ(unquoted, kLeftToRight + String(80, 'e') + "\u2026" + String(80, 'e') + ".");
+}
+
+// The budgets a narrow screen leaves: the quoted text down to its ellipsis,
+// the words of the message whole.
+TEST(ErrorBox, AShorterBudgetShortensOnlyTheQuotedText) {
+  const String quoted = "'" + String(100, 'W') + "'";
+  EXPECT_EQ(ErrorBoxText(quoted + kRest, 5), Isolated("WW\u2026WW") + kRest + ".");
+  EXPECT_EQ(ErrorBoxText(quoted + kRest, 2), Isolated("W\u2026W") + kRest + ".");
+  EXPECT_EQ(ErrorBoxText(quoted + kRest, 1), Isolated("\u2026") + kRest + ".");
+  EXPECT_EQ(ErrorBoxText("'x'" + kRest, 1), Isolated("x") + kRest + ".");
+  EXPECT_EQ(ErrorBoxText(String(150, 'e'), 2), kLeftToRight + String(150, 'e') + ".");
+  EXPECT_EQ(ErrorBoxText(quoted + String(200, 'r'), 2),
+            Isolated("W\u2026W") + String(80, 'r') + "\u2026" + String(80, 'r') + ".");
 }
 
 TEST(ErrorDisplay, AnExceptionLeavingAHandlerIsShownAndTheProgramCarriesOn) {

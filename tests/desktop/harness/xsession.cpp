@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "harness/process.h"
 #include "harness/query.h"
@@ -189,7 +190,10 @@ const char* WindowManagerName(WindowManager wm) {
 XSession::XSession(int width, int height, bool window_manager)
     : XSession(width, height, window_manager ? DefaultWindowManager() : WindowManager::kNone) {}
 
-XSession::XSession(int width, int height, WindowManager wm) : width_(width), height_(height), wm_(wm) {
+XSession::XSession(int width, int height, WindowManager wm) : XSession(width, height, wm, ScreenOptions{}) {}
+
+XSession::XSession(int width, int height, WindowManager wm, ScreenOptions screen)
+    : width_(width), height_(height), wm_(wm), screen_(std::move(screen)) {
   const auto t0 = std::chrono::steady_clock::now();
   try {
     Start();
@@ -222,12 +226,15 @@ void XSession::Start() {
   WriteFileAtomically(xauthority_, XauthEntry("", cookie_));
 
   const std::string log = (dir_ / "xvfb.log").string();
+  const std::string size =
+      std::to_string(width_) + "x" + std::to_string(height_) + "x" + std::to_string(screen_.depth);
   const std::string number = SpawnAndReadReadyLine(
       [&](int ready) {
         detail::SpawnOptions o;
         o.argv = {"Xvfb",   "-displayfd", std::to_string(ready),
-                  "-screen", "0",          std::to_string(width_) + "x" + std::to_string(height_) + "x24",
+                  "-screen", "0",          size,
                   "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
+        o.argv.insert(o.argv.end(), screen_.server_arguments.begin(), screen_.server_arguments.end());
         o.env = detail::EnvironmentWith({});
         o.stdout_path = log;
         o.stderr_path = log;
@@ -335,6 +342,14 @@ void XSession::RestartWindowManager() {
   // The old manager's selection must be gone before the new one can claim it.
   WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
   StartWindowManager();
+}
+
+void XSession::KillWindowManager() {
+  if (wm_pid_ <= 0 || !dpy_) throw std::logic_error("KillWindowManager: no window manager runs");
+  kill(wm_pid_, SIGKILL);
+  detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  WaitUntil([&] { return XGetSelectionOwner(dpy_, atom("WM_S0")) == None; });
 }
 
 void XSession::EndServer() {

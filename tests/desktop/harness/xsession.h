@@ -37,6 +37,13 @@ enum class WindowManager { kNone, kOpenbox, kXfwm4 };
 WindowManager DefaultWindowManager();
 const char* WindowManagerName(WindowManager wm);
 
+// The X server's screen: its depth, and further Xvfb arguments (e.g. "-cc",
+// "5": a DirectColor default visual).
+struct ScreenOptions {
+  int depth = 24;
+  std::vector<std::string> server_arguments;
+};
+
 class XSession {
  public:
   // Starts `Xvfb -displayfd ... -screen 0 WxHx24 -nolisten tcp` on a display
@@ -48,6 +55,9 @@ class XSession {
   // or window manager's log if any fails to come up: a test never runs
   // silently without the manager it asked for.
   XSession(int width, int height, WindowManager wm);
+  // On a screen of another depth or visual: `-screen 0 WxHxDEPTH`, then
+  // screen.server_arguments.
+  XSession(int width, int height, WindowManager wm, ScreenOptions screen);
   // With `window_manager`, the DefaultWindowManager().
   explicit XSession(int width = 1920, int height = 1080, bool window_manager = true);
   // Closes the connection, ends the window manager and the server and reaps
@@ -93,6 +103,9 @@ class XSession {
   // restarts it or it crashes and comes back; returns once the new one manages
   // the screen (the windows already there included).
   void RestartWindowManager();
+  // Kills the window manager (as when it crashes) and returns once its
+  // selection is gone; has_window_manager() is false from then on.
+  void KillWindowManager();
   // Takes the X server away under the programs on it. The harness's own
   // connection is closed first, so nothing of the session but its processes
   // can be used afterwards.
@@ -120,6 +133,7 @@ class XSession {
   int width_;
   int height_;
   WindowManager wm_;
+  ScreenOptions screen_;
   std::filesystem::path dir_;
   std::filesystem::path home_;
   std::string display_name_;
