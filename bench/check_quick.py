@@ -29,6 +29,13 @@ FIGURES = [
     "Extent change, median",
     "Extent change, 99th percentile",
     "Extent change, the program's CPU time per step",
+    "Wake-ups in the 1 s after a nudge",
+    "Extent step at 2 divisions, CPU time",
+    "Extent step at 2 divisions, page faults",
+    "Extent step at 2 divisions, image requests",
+    "Extent step at 9 divisions, CPU time",
+    "Extent step at 9 divisions, page faults",
+    "Extent step at 9 divisions, image requests",
     "FormCreate, in process",
     "Extent change, in process",
     "Binary size",
@@ -44,7 +51,7 @@ PROGRAMS_ONLY = IN_PROCESS + ("Focused field, idle wake-ups", "Idle after mixed 
 # "failed" is not among them: a figure the instrument could not take is a
 # broken instrument, whichever row it is in.
 REASONS = ("not built", "no probe settings", "no rowguide_bench yet", "no colguide_bench yet", "no mixed use set",
-           "n/a")
+           "no division use set", "no nudge set", "n/a")
 NUMBER = re.compile(r"^\d+(\.\d+)?( \[\d+(\.\d+)?-\d+(\.\d+)?\]| / \d+)?$")
 
 
@@ -54,6 +61,23 @@ def markdown_rows(text):
         if line.startswith("| ") and not line.startswith("| Figure"):
             rows.append([c.strip() for c in line.strip().strip("|").split(" | ")])
     return rows
+
+
+def counter_problems(rows):
+    """The image requests are counted at the server for one client. The Qt
+    floor must send the server its pixels at every step, the Xlib floor fills
+    its window with a core fill and sends none: a count that says otherwise
+    counts nothing, or another client's requests."""
+    problems = []
+    for row in rows:
+        if not row[0].startswith("Extent step at") or "image requests" not in row[0]:
+            continue
+        qt, xlib = row[5].split(" ")[0], row[6].split(" ")[0]
+        if not NUMBER.match(qt) or float(qt) < 1:
+            problems.append(f"{row[0]}: the Qt floor sent {qt!r} images per step, not one or more")
+        if not NUMBER.match(xlib) or float(xlib) != 0:
+            problems.append(f"{row[0]}: the Xlib floor sent {xlib!r} images per step, not none")
+    return problems
 
 
 def main():
@@ -111,6 +135,8 @@ def main():
                     problems.append(f"{figure}: {name} has {floor!r}, not n/a")
             if not (NUMBER.match(value) or value.startswith(REASONS)):
                 problems.append(f"{figure}: {program} has {value!r}")
+
+    problems += counter_problems(rows)
 
     for p in problems:
         print("FAIL: " + p)

@@ -25,67 +25,61 @@ const QColor kColour(255, 255, 0);
 
 // The Qt set-up the programs use: no high-DPI scaling, no scale factors from
 // the environment, 96 dpi, xcb whenever an X display is there, and the Fusion style.
-std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
-{
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    qputenv("QT_FONT_DPI", "96");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    auto app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    return app;
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qunsetenv("QT_SCALE_FACTOR");
+  qunsetenv("QT_SCREEN_SCALE_FACTORS");
+  qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+  qputenv("QT_FONT_DPI", "96");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  auto app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  return app;
 }
 
-QRegion shapeFor(int height)
-{
-    QRegion region(0, 0, kStrip, height);
-    region += QRect(kStrip, 0, kWidth - kStrip, 1);
-    region += QRect(kStrip, height - 1, kWidth - kStrip, 1);
-    return region;
+// The lower line sits on the bottom row, H - 1.
+QRegion ShapeFor(int height) {
+  QRegion region(0, 0, kStrip, height);
+  region += QRect(kStrip, 0, kWidth - kStrip, 1);
+  region += QRect(kStrip, height - 1, kWidth - kStrip, 1);
+  return region;
 }
 
-class Floor : public QWidget
-{
-public:
-    Floor() : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        setWindowTitle(QStringLiteral("qt_floor"));
-        resize(kWidth, m_height);
-        setMask(shapeFor(m_height));
-    }
+class Floor : public QWidget {
+ public:
+  Floor() : QWidget(nullptr, Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("qt_floor"));
+    resize(kWidth, height_);
+    setMask(ShapeFor(height_));
+  }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), kColour);
-    }
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), kColour);
+  }
 
-    void keyPressEvent(QKeyEvent *) override
-    {
-        ++m_height;
-        resize(kWidth, m_height);
-        setMask(shapeFor(m_height));
-        update();
-    }
+  void keyPressEvent(QKeyEvent*) override {
+    ++height_;
+    resize(kWidth, height_);
+    setMask(ShapeFor(height_));
+    update();
+  }
 
-private:
-    int m_height = kHeight;
+ private:
+  int height_ = kHeight;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
-    auto app = makeApplication(argc, argv);
-    Floor floor;
-    if (QScreen *screen = floor.screen()) {
-        const QRect area = screen->geometry();
-        floor.move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
-    }
-    floor.show();
-    return app->exec();
+int main(int argc, char** argv) {
+  auto app = MakeApplication(argc, argv);
+  Floor floor;
+  if (QScreen* screen = floor.screen()) {
+    const QRect area = screen->geometry();
+    floor.move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+  }
+  floor.show();
+  return app->exec();
 }

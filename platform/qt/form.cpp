@@ -226,6 +226,9 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     return c == nullptr || (QueryPointer(c, pointer) && pointer.left_down);
   }
   void Moved(const QMouseEvent& e) {
+    // The pointer moving with the button held after the press: this press
+    // is no stale one, and the drag starts at once.
+    if (drag_ == Drag::kArmed && (e.buttons() & Qt::LeftButton)) StartDrag();
     if (drag_ != Drag::kFollowing) return;
     // A release we never saw (a modal box took it) ends the drag all the same.
     if (!(e.buttons() & Qt::LeftButton)) {

@@ -88,7 +88,9 @@ TEST_P(ClickOnSurface, LeavesTheWindowWhereItIsAndTheNextClickReachesTheWindow) 
         << "clicked at " << at << ": the window stands at " << g.Origin() << ", not " << after;
     EXPECT_TRUE(desk::PointerFree(g.x())) << "clicked at " << at << ": something still holds the pointer";
     // The nudge's pointer warp lands before the next click, not in the middle of it.
-    if (guide.warp) EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == *guide.warp; })) << g.PointerInWindow();
+    if (guide.warp) {
+      EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == *guide.warp; })) << g.PointerInWindow();
+    }
   }
 }
 
