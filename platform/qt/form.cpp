@@ -1,5 +1,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -102,6 +103,8 @@ bool CompositorRuns() {
   return runs;
 }
 
+qint64 Area(QSize size) { return qint64(size.width()) * size.height(); }
+
 class FormWidget final : public QWidget, QAbstractNativeEventFilter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
@@ -120,6 +123,25 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
   }
   ~FormWidget() override { qApp->removeNativeEventFilter(this); }
 
+  void SetLargestSize(QSize size) { largest_ = size; }
+
+  // The toolkit keeps the window's buffer while the window needs more than
+  // half of it, and otherwise makes a new one of just the window's size and
+  // faults it all in: a window growing a pixel at a time would get a new
+  // buffer with every step. Wherever it would, the buffer is made half as
+  // large again as the window needs, never more than the largest window, so
+  // that the steps after it reuse that room.
+  void KeepRoomFor(QSize size) {
+    QBackingStore* store = backingStore();
+    if (store == nullptr || size.isEmpty()) return;
+    const qint64 needed = Area(size), room = Area(room_);
+    if (needed <= room && 2 * needed > room) return;
+    const qint64 wanted = std::min(needed * 3 / 2, std::max(Area(largest_), needed));
+    room_ = QSize(size.width(), static_cast<int>(wanted / size.width()));
+    store->resize(room_);
+    update();  // the new buffer holds nothing yet
+  }
+
   // A move we asked for; the window system reports it back, or refuses it.
   void MoveAsked(QPoint to) {
     pending_moves_.push_back(to);
@@ -131,10 +153,10 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     Guarded(
         [&] {
           QPainter p(this);
-          // With an alpha channel the toolkit hands us the window cleared to
-          // transparent: only the region becomes opaque.
-          if (testAttribute(Qt::WA_TranslucentBackground))
-            p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
+          // Only the region shows, so only the region is painted. With an
+          // alpha channel the toolkit hands us the window cleared to
+          // transparent: the region becomes opaque.
+          p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
           p.fillRect(e->rect(), ToQColor(form_->Color));
           PaintGraphicChildren(form_, p);
         },
@@ -312,6 +334,8 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
   std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
   bool answered_ = false;             // some were reported back since the last look
   QTimer unanswered_;
+  QSize largest_;  // the largest the window grows to; none set: its present size
+  QSize room_;     // what the buffer was last made to hold
 };
 
 FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
@@ -343,13 +367,19 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
-  if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+  if (resized) {
+    const QSize size(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+    w->KeepRoomFor(size);
+    w->resize(size);
+  }
   if (moved) {
     const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
     w->move(to);
   }
 }
+
+void TForm::SetLargestClientSize(int width, int height) { Window(this)->SetLargestSize(QSize(width, height)); }
 
 void TForm::WindowMoved(int left, int top) {
   left_ = left;
