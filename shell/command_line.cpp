@@ -131,7 +131,17 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
                     o.division + ", 2 to 9, as the drop-down does");
   PrintOption(out, "-h, --help", "print this help and exit");
   PrintOption(out, "--version", "print the version and exit");
-  // Keys: the window's keys are listed here, after the options.
+  std::fprintf(out, "\nKeys, with the window active:\n");
+  PrintOption(out, o.sideways ? "arrows" : "Up, Down", "move the window one pixel; with Shift, ten");
+  if (o.extent != nullptr) {
+    PrintOption(out, "Page Down, Page Up", std::string("grow or shrink the ") + o.extent + " by one pixel; with Shift, ten");
+    PrintOption(out, "+, -", std::string("grow or shrink the ") + o.extent + " by one pixel");
+  }
+  if (o.division != nullptr) PrintOption(out, "2 ... 9", std::string("divide into that many equal ") + o.division);
+  if (o.colour) PrintOption(out, "R, B", "red or blue lines");
+  PrintOption(out, "T", "stay on top, and back");
+  PrintOption(out, "Ctrl+W, Ctrl+Q", "close");
+  if (o.division != nullptr) PrintOption(out, "Escape", "in the drop-down: hand the keys back to the window");
   std::fprintf(out,
                "\n"
                "An option takes its value as --option=VALUE or as --option VALUE. A value\n"
