@@ -56,7 +56,7 @@ const Layout kLayouts[] = {
     {"OneMonitor", 1920, 1080, {{0, 0, 1920, 1080}}},
     // Unequal monitors: below the shorter one lies screen that no monitor shows.
     {"TwoSideBySide", 3200, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}},
-    // The primary one in the middle, and none of them at its own corner but one.
+    // The primary one in the middle: the monitor at the screen's corner is another.
     {"ThreeSideBySide", 3840, 800, {{1280, 0, 1280, 800}, {0, 0, 1280, 800}, {2560, 0, 1280, 800}}},
     {"OneAboveAnother", 1280, 1824, {{0, 0, 1280, 800}, {0, 800, 1280, 1024}}},
     // One picture told to be two monitors, the second shorter: the pointer can
