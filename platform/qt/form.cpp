@@ -222,10 +222,14 @@ void TForm::Show() {
   FormWidget* w = Window(this);
   if (!shown_once_) {
     shown_once_ = true;
+    const TRect area = OpeningArea();
     if (position_ == poDesktopCenter) {
-      const int left = std::max((GetSystemMetrics(SM_CXVIRTUALSCREEN) - width_) / 2, 0);
-      const int top = std::max((GetSystemMetrics(SM_CYVIRTUALSCREEN) - height_) / 2, 0);
+      const int left = area.Left + std::max((area.Right - area.Left - width_) / 2, 0);
+      const int top = area.Top + std::max((area.Bottom - area.Top - height_) / 2, 0);
       SetBounds(left, top, width_, height_);
+    } else if (area.Left != 0 || area.Top != 0) {
+      // The designed place is taken from the corner of the monitor it opens on.
+      SetBounds(area.Left + left_, area.Top + top_, width_, height_);
     }
     position_ = poDesigned;  // later showings leave it where it is
     CreateWnd();
