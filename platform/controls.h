@@ -244,6 +244,7 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 class TScrollBar : public TWinControl {
   int GetPosition() const;
   void SetPosition(int v);
+  int GetMax() const;
 
  public:
   struct Props {
@@ -259,6 +260,7 @@ class TScrollBar : public TWinControl {
   explicit TScrollBar(const Props& p);
 
   Property<TScrollBar, int, &TScrollBar::GetPosition, &TScrollBar::SetPosition> Position{this};
+  Property<TScrollBar, int, &TScrollBar::GetMax> Max{this};
   TNotifyEvent OnChange;
 
   // A vertical scroll bar window comes to life at the desktop's standard

@@ -62,6 +62,9 @@ class TForm : public TWinControl {
   Property<TForm, TColor, &TForm::GetColor> Color{this};
 
   void SetBounds(int left, int top, int width, int height) override;
+  // The largest client area the window grows to: its buffer keeps room to
+  // grow within it, so that growing step by step allocates nothing.
+  void SetLargestClientSize(int width, int height);
   void Close();
   // Places the window by its Position, shows it and activates it.
   void Show();

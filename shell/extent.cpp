@@ -54,7 +54,14 @@ bool PickFromList(TComboBox& division, int parts) {
 
 void UpdateExtent(const ExtentGuide& g, int division_count) {
   const int p = g.bar->Position;
-  if (p > g.min_extent) SetExtent(*g.form, g.axis, p);
+  if (p > g.min_extent) {
+    // The window grows with P as far as the bar's maximum.
+    if (g.axis == Axis::Vertical)
+      g.form->SetLargestClientSize(g.form->ClientWidth, g.bar->Max);
+    else
+      g.form->SetLargestClientSize(g.bar->Max, g.form->ClientHeight);
+    SetExtent(*g.form, g.axis, p);
+  }
   SetExtent(*g.strip, g.axis, p);
   SetCoordinate(*g.lines[1], g.axis, p - 1);
   if (PlacesLines(division_count)) PlaceDividers(g, division_count);

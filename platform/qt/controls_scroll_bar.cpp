@@ -8,12 +8,41 @@ namespace {
 
 QScrollBar* Bar(NativeWidget* w) { return static_cast<QScrollBar*>(Q(w)); }
 
+// The toolkit's scroll bar repaints its arrow at once on a press and on a
+// release. A press that changes the position has just resized the window, so
+// painting at once would paint the whole window inside the click, and the
+// release would paint again: the bar's own repaints wait for the window's
+// next paint instead, where the press and the release land together.
+class ScrollBarWidget final : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mousePressEvent(e); }); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mouseReleaseEvent(e); }); }
+  void mouseMoveEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mouseMoveEvent(e); }); }
+
+ private:
+  // While its updates are off, the bar's repaints do nothing; turning them
+  // on again asks for the bar to be painted with the window's next paint.
+  template <class Handler>
+  void Deferred(Handler&& handle) {
+    if (!updatesEnabled()) return handle();
+    setUpdatesEnabled(false);
+    struct Resume {
+      QWidget* bar;
+      ~Resume() { bar->setUpdatesEnabled(true); }
+    } resume{this};
+    handle();
+  }
+};
+
 }  // namespace
 
 TScrollBar::TScrollBar(const Props& p)
     : TWinControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height), kind_(p.Kind) {
   accessible_name_ = p.AccessibleName;
-  auto* bar = new QScrollBar(p.Kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
+  auto* bar = new ScrollBarWidget(p.Kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
   bar->setFocusPolicy(Qt::ClickFocus);
   bar->setRange(p.Min, p.Max);
   bar->setValue(std::clamp(p.Position, p.Min, p.Max));
@@ -27,6 +56,7 @@ TScrollBar::TScrollBar(const Props& p)
 
 int TScrollBar::GetPosition() const { return Bar(Native())->value(); }
 void TScrollBar::SetPosition(int v) { Bar(Native())->setValue(v); }
+int TScrollBar::GetMax() const { return Bar(Native())->maximum(); }
 
 int TScrollBar::StandardThickness() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 

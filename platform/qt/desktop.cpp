@@ -1,4 +1,4 @@
-// The desktop's size and the pointer.
+// The desktop's size, its monitors and the pointer.
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,6 +14,27 @@ int GetSystemMetrics(int index) {
     case SM_CYVIRTUALSCREEN: return desktop.height();
     default: return 0;
   }
+}
+
+TRect OpeningArea() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return {};
+  // The monitors of this X screen only: another screen's (":0.1") share its
+  // coordinates but not its pointer.
+  const QList<QScreen*> monitors = primary->virtualSiblings();
+  if (monitors.size() <= 1) {
+    const QSize desktop = primary->virtualSize();
+    return {0, 0, desktop.width(), desktop.height()};
+  }
+  const QPoint pointer = QCursor::pos();
+  QRect area = primary->geometry();
+  for (QScreen* monitor : monitors) {
+    if (monitor->geometry().contains(pointer)) {
+      area = monitor->geometry();
+      break;
+    }
+  }
+  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
 bool SetCursorPos(int x, int y) {

@@ -1,31 +1,22 @@
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
-#include <optional>
 #include <string>
 
+#include "platform/qt/caption_drag.h"
 #include "platform/qt/native.h"
 #include "platform/qt/visual.h"
+#include "platform/qt/window_place.h"
 #include "platform/qt/x11.h"
 
 namespace {
-
-// A window manager answers a move within a frame or two; one that answers
-// none of the moves asked of it for a whole second refuses them. A busy
-// machine can hold a manager up for a good part of a second: taking its
-// window's place back too soon would undo moves it still makes.
-constexpr int kMoveAnswerMs = 1000;
 
 // The virtual-key code of a key the form may act on; 0 for any other.
 WORD VirtualKey(const QKeyEvent& e) {
@@ -54,41 +45,6 @@ TShiftState ShiftState(const QKeyEvent& e) {
          (held & Qt::ControlModifier ? ssCtrl : 0u);
 }
 
-// Where the X server has the window now (its top-left pixel on the root), and
-// its size; nothing where there is no X server.
-std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
-  xcb_connection_t* c = XConnection();
-  if (c == nullptr || window->windowHandle() == nullptr) return std::nullopt;
-  const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-  xcb_translate_coordinates_reply_t* at =
-      geometry != nullptr ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0),
-                                                            nullptr)
-                          : nullptr;
-  std::optional<xcb_configure_notify_event_t> actual;
-  if (at != nullptr) {
-    xcb_configure_notify_event_t e{};
-    e.response_type = XCB_CONFIGURE_NOTIFY;
-    e.event = e.window = id;
-    e.above_sibling = XCB_NONE;
-    e.x = at->dst_x, e.y = at->dst_y;
-    e.width = geometry->width, e.height = geometry->height;
-    e.border_width = geometry->border_width;
-    actual = e;
-  }
-  std::free(at);
-  std::free(geometry);
-  return actual;
-}
-
-// Tells the window where it is, as a window manager that refuses a request
-// should (a synthetic ConfigureNotify): the toolkit takes its place from it.
-void Announce(const xcb_configure_notify_event_t& actual) {
-  xcb_connection_t* c = XConnection();
-  xcb_send_event(c, 0, actual.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&actual));
-  xcb_flush(c);
-}
-
 // Whether a compositing manager runs (it owns the screen's _NET_WM_CM_S<n>).
 bool CompositorRuns() {
   xcb_connection_t* c = XConnection();
@@ -102,9 +58,11 @@ bool CompositorRuns() {
   return runs;
 }
 
-class FormWidget final : public QWidget, QAbstractNativeEventFilter {
+qint64 Area(QSize size) { return qint64(size.width()) * size.height(); }
+
+class FormWidget final : public QWidget {
  public:
-  explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form) {
+  explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form) {
     // Under a compositor, an alpha channel as well as the X shape: one that
     // draws the window without its shape (Weston's, for X windows) still
     // shows the desktop wherever the region does not reach. Without one the
@@ -112,29 +70,38 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
     setAttribute(CompositorRuns() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     InstallColormapWhenShown(this);
-    unanswered_.setSingleShot(true);
-    unanswered_.setInterval(kMoveAnswerMs);
-    QObject::connect(&unanswered_, &QTimer::timeout, this,
-                     [this] { Guarded([&] { MovesUnanswered(); }, Report::StandardError); });
-    qApp->installNativeEventFilter(this);
   }
-  ~FormWidget() override { qApp->removeNativeEventFilter(this); }
 
-  // A move we asked for; the window system reports it back, or refuses it.
-  void MoveAsked(QPoint to) {
-    pending_moves_.push_back(to);
-    if (!unanswered_.isActive()) unanswered_.start();
+  void SetLargestSize(QSize size) { largest_ = size; }
+
+  // The toolkit keeps the window's buffer while the window needs more than
+  // half of it, and otherwise makes a new one of just the window's size and
+  // faults it all in: a window growing a pixel at a time would get a new
+  // buffer with every step. Wherever it would, the buffer is made half as
+  // large again as the window needs, never more than the largest window, so
+  // that the steps after it reuse that room.
+  void KeepRoomFor(QSize size) {
+    QBackingStore* store = backingStore();
+    if (store == nullptr || size.isEmpty()) return;
+    const qint64 needed = Area(size), room = Area(room_);
+    if (needed <= room && 2 * needed > room) return;
+    const qint64 wanted = std::min(needed * 3 / 2, std::max(Area(largest_), needed));
+    room_ = QSize(size.width(), static_cast<int>(wanted / size.width()));
+    store->resize(room_);
+    update();  // the new buffer holds nothing yet
   }
+
+  void MoveAsked(QPoint to) { place_.Asked(to); }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     Guarded(
         [&] {
           QPainter p(this);
-          // With an alpha channel the toolkit hands us the window cleared to
-          // transparent: only the region becomes opaque.
-          if (testAttribute(Qt::WA_TranslucentBackground))
-            p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
+          // Only the region shows, so only the region is painted. With an
+          // alpha channel the toolkit hands us the window cleared to
+          // transparent: the region becomes opaque.
+          p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
           p.fillRect(e->rect(), ToQColor(form_->Color));
           PaintGraphicChildren(form_, p);
         },
@@ -152,46 +119,19 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    Guarded([&] { Pressed(*e); });
+    Guarded([&] { drag_.Pressed(*e); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    Guarded([&] { Moved(*e); });
+    Guarded([&] { drag_.Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) drag_ = Drag::kNone;
-  }
-
-  // Where the window system says the window is comes from the window's own
-  // move events, one for each report and in order: the widget's move events
-  // are our own moves echoed at once, and for a report they give Qt's latest
-  // idea of the place, which may be a move we asked for since.
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == windowHandle() && e->type() == QEvent::Move && e->spontaneous()) {
-      const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
-      Guarded([&] { MovedBySystem(reported + frameGeometry().topLeft() - geometry().topLeft()); });
-    }
-    return false;
-  }
-
-  // A window manager that dies (or gives way to another) hands the window
-  // back to the root without a word about where it is: one killed mid-drag
-  // never says where the drag ended. The form reads its place again then. A
-  // manager that takes the window into its frame tells the window itself.
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* e = static_cast<const xcb_generic_event_t*>(message);
-    if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
-    const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
-    xcb_connection_t* c = XConnection();
-    if (c != nullptr && reparent->window == static_cast<xcb_window_t>(winId()) && reparent->parent == RootWindow(c))
-      QTimer::singleShot(0, this, [this] { Guarded([&] { PlaceReread(); }, Report::StandardError); });
-    return false;
+    if (e->button() == Qt::LeftButton) drag_.Released();
   }
 
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+    if (e->type() == QEvent::Show) place_.Shown();
     if (e->type() == QEvent::WindowActivate) Guarded([&] { form_->DoActivate(); });
-    if (e->type() == QEvent::WindowBlocked && drag_ != Drag::kManager) drag_ = Drag::kNone;  // a modal box takes the pointer
+    if (e->type() == QEvent::WindowBlocked) drag_.Blocked();
     return QWidget::event(e);
   }
 
@@ -201,117 +141,11 @@ class FormWidget final : public QWidget, QAbstractNativeEventFilter {
   }
 
  private:
-  void Pressed(const QMouseEvent& e) {
-    if (e.button() != Qt::LeftButton) return;
-    TWMNCHitTest message;
-    const QPoint at = e.globalPosition().toPoint();
-    message.Pos = {at.x(), at.y()};
-    form_->WMNCHitTest(message);
-    if (message.Result != HTCAPTION) return;
-    // The caption: the window follows the pointer from where it was pressed,
-    // for as long as the button is down. A press handled late (a tap, or a
-    // busy moment) can find the button up already: that click is over, and
-    // was just a click. Its release may also be queued behind it, or a later
-    // press may hold the button down by now: the drag starts once the events
-    // already here are handled, unless this press's release was among them.
-    if (!LeftButtonDown()) return;
-    drag_offset_ = at - QPoint(form_->Left, form_->Top);
-    drag_ = Drag::kArmed;
-    QTimer::singleShot(0, this, [this] { Guarded([&] { StartDrag(); }); });
-  }
-  void StartDrag() {
-    if (drag_ != Drag::kArmed) return;
-    drag_ = Drag::kNone;
-    xcb_connection_t* c = XConnection();
-    PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
-    if (c != nullptr && !QueryPointer(c, pointer)) return;
-    if (!pointer.left_down) return;
-    // First catch up with the way the pointer went since the press; the
-    // window manager then moves the window from there, where one runs, or
-    // the window follows the pointer itself until release.
-    const QPoint to = QPoint(pointer.x, pointer.y) - drag_offset_;
-    form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-    if (c != nullptr && WindowManagerRuns(c)) {
-      StartWindowManagerMove(c, static_cast<xcb_window_t>(winId()), pointer.x, pointer.y);
-      drag_ = Drag::kManager;
-    } else {
-      drag_ = Drag::kFollowing;
-    }
-  }
-  bool LeftButtonDown() {
-    xcb_connection_t* c = XConnection();
-    PointerState pointer;
-    return c == nullptr || (QueryPointer(c, pointer) && pointer.left_down);
-  }
-  void Moved(const QMouseEvent& e) {
-    // The pointer moving with the button held after the press: this press
-    // is no stale one, and the drag starts at once.
-    if (drag_ == Drag::kArmed && (e.buttons() & Qt::LeftButton)) StartDrag();
-    if (drag_ != Drag::kFollowing) return;
-    // A release we never saw (a modal box took it) ends the drag all the same.
-    if (!(e.buttons() & Qt::LeftButton)) {
-      drag_ = Drag::kNone;
-      return;
-    }
-    const QPoint to = e.globalPosition().toPoint() - drag_offset_;
-    form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-  }
-  // A report of a move we asked for says that one and every earlier one are
-  // done; any other place is the window manager's doing, and is where the
-  // window now is.
-  void MovedBySystem(QPoint at) {
-    auto it = std::find(pending_moves_.begin(), pending_moves_.end(), at);
-    if (it != pending_moves_.end()) {
-      pending_moves_.erase(pending_moves_.begin(), it + 1);
-      answered_ = true;
-    } else {
-      pending_moves_.clear();
-      form_->WindowMoved(at.x(), at.y());
-    }
-    // Every move asked for has been answered: nothing is left to watch for.
-    if (pending_moves_.empty()) unanswered_.stop();
-  }
-  // A manager that answers at all is only behind: it is given another
-  // while. One that has answered none of the moves asked for in a whole
-  // while refuses client moves without a word, and leaves the window where
-  // it was: the form and the toolkit take that place back, so the next
-  // nudge starts from there.
-  void MovesUnanswered() {
-    if (pending_moves_.empty()) return;
-    if (answered_) {
-      answered_ = false;
-      unanswered_.start();
-      return;
-    }
-    pending_moves_.clear();
-    const auto actual = ActualGeometry(this);
-    if (!actual || QPoint(actual->x, actual->y) == pos()) return;
-    form_->WindowMoved(actual->x, actual->y);
-    Announce(*actual);
-  }
-
-  void PlaceReread() {
-    xcb_connection_t* c = XConnection();
-    if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
-    const auto actual = ActualGeometry(this);
-    if (!actual) return;
-    const QPoint at(actual->x, actual->y);
-    if (at == QPoint(form_->Left, form_->Top) && at == pos()) return;
-    pending_moves_.clear();
-    unanswered_.stop();
-    form_->WindowMoved(at.x(), at.y());
-    Announce(*actual);
-  }
-
   TForm* form_;
-  // How the window follows the pointer while the button is down: the window
-  // manager's move, or the window's own.
-  enum class Drag { kNone, kArmed, kFollowing, kManager };
-  Drag drag_ = Drag::kNone;
-  QPoint drag_offset_;
-  std::deque<QPoint> pending_moves_;  // asked for, not yet reported back
-  bool answered_ = false;             // some were reported back since the last look
-  QTimer unanswered_;
+  WindowPlace place_;
+  CaptionDrag drag_;
+  QSize largest_;  // the largest the window grows to; none set: its present size
+  QSize room_;     // what the buffer was last made to hold
 };
 
 FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
@@ -343,13 +177,19 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
-  if (resized) w->resize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+  if (resized) {
+    const QSize size(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
+    w->KeepRoomFor(size);
+    w->resize(size);
+  }
   if (moved) {
     const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
     w->move(to);
   }
 }
+
+void TForm::SetLargestClientSize(int width, int height) { Window(this)->SetLargestSize(QSize(width, height)); }
 
 void TForm::WindowMoved(int left, int top) {
   left_ = left;
@@ -382,10 +222,14 @@ void TForm::Show() {
   FormWidget* w = Window(this);
   if (!shown_once_) {
     shown_once_ = true;
+    const TRect area = OpeningArea();
     if (position_ == poDesktopCenter) {
-      const int left = std::max((GetSystemMetrics(SM_CXVIRTUALSCREEN) - width_) / 2, 0);
-      const int top = std::max((GetSystemMetrics(SM_CYVIRTUALSCREEN) - height_) / 2, 0);
+      const int left = area.Left + std::max((area.Right - area.Left - width_) / 2, 0);
+      const int top = area.Top + std::max((area.Bottom - area.Top - height_) / 2, 0);
       SetBounds(left, top, width_, height_);
+    } else if (area.Left != 0 || area.Top != 0) {
+      // The designed place is taken from the corner of the monitor it opens on.
+      SetBounds(area.Left + left_, area.Top + top_, width_, height_);
     }
     position_ = poDesigned;  // later showings leave it where it is
     CreateWnd();

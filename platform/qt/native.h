@@ -56,3 +56,8 @@ struct HRGN__ {
 };
 // The region the window owns; null when it has none.
 HRGN WindowRegion(HWND window);
+
+// Where a window opens on its first showing: the whole desktop where it has one
+// monitor; where it has several, the monitor that holds the pointer (the
+// primary one where none does), so no window opens across a seam.
+TRect OpeningArea();

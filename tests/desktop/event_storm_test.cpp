@@ -191,6 +191,7 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
       const bool shift = Uniform(0, 9) == 0;
       desk::KeyTap(g.x(), key, shift ? ShiftMask : 0);
       Log(std::string("key ") + (shift ? "shift+" : "") + XKeysymToString(key));
+      WaitForWindowToRest(g);
     } else if (roll < 86) {
       if (s.field) {
         const Point p = Inside(*s.field);
@@ -212,6 +213,20 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
       desk::Click(g.x(), g.At(p), button);
       Log(std::string("wheel ") + (button == Button4 ? "up" : "down") + " at " + At(p));
     }
+  }
+
+  // An arrow key moves the window a moment later (the pointer stays where it
+  // is), and a click aimed before that lands beside its target: wait until
+  // the window stays put.
+  static void WaitForWindowToRest(GuideWindow& g) {
+    Point last = g.Origin();
+    g.WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const Point now = g.Origin();
+      const bool still = now == last;
+      last = now;
+      return still;
+    });
   }
 
   // A nudge puts the pointer back on its button a moment later, and a press

@@ -41,24 +41,7 @@ void ExtentGuideScreen::Shrink(int clicks) {
   for (int i = 0; i < clicks; ++i) Click(places.shrink);
 }
 
-void ExtentGuideScreen::Choose(int n) {
-  Click(places.drop_down_arrow);
-  Window list = 0;
-  ASSERT_TRUE(g.WaitFor([&] {
-    for (Window w : g.app().Windows())
-      if (w != g.window()) list = w;
-    return list != 0;
-  })) << "the list opens";
-  Rect r;
-  ASSERT_TRUE(g.WaitFor([&] {
-    const auto geometry = desk::RootGeometry(g.x(), list);
-    if (geometry) r = *geometry;
-    return geometry && r.height > 8 * 10;
-  }));
-  const int item_height = r.height / 8;  // all eight items show at once
-  desk::Click(g.x(), r.x + r.width / 2, r.y + item_height * (n - 2) + item_height / 2);
-  ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));
-}
+void ExtentGuideScreen::Choose(int n) { ChooseFromList(g, places.drop_down_arrow, n); }
 
 void ExtentGuideScreen::SelectAllAndType(const std::string& text) {
   ClickIntoField();

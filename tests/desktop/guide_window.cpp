@@ -98,4 +98,37 @@ std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour) {
 
 Rgb ToRgb(art::Rgb c) { return {c.r, c.g, c.b}; }
 
+BusyNeighbours::BusyNeighbours() {
+  const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < n; ++i)
+    threads_.emplace_back([this] {
+      while (!stop_.load(std::memory_order_relaxed)) {
+      }
+    });
+}
+
+BusyNeighbours::~BusyNeighbours() {
+  stop_ = true;
+  for (auto& t : threads_) t.join();
+}
+
+void ChooseFromList(GuideWindow& g, Point arrow, int n) {
+  g.Click(arrow.x, arrow.y);
+  Window list = 0;
+  ASSERT_TRUE(g.WaitFor([&] {
+    for (Window w : g.app().Windows())
+      if (w != g.window()) list = w;
+    return list != 0;
+  })) << "the list opens";
+  Rect r;
+  ASSERT_TRUE(g.WaitFor([&] {
+    const auto geometry = desk::RootGeometry(g.x(), list);
+    if (geometry) r = *geometry;
+    return geometry && r.height > 8 * 10;
+  }));
+  const int item_height = r.height / 8;  // all eight items show at once
+  desk::Click(g.x(), r.x + r.width / 2, r.y + item_height * (n - 2) + item_height / 2);
+  ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));
+}
+
 }  // namespace guides

@@ -1,11 +1,13 @@
 #pragma once
 // A guide program running on its own X server with a window manager, seen
 // and pressed as a user would. Include <gtest/gtest.h> before this header.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,25 @@ class GuideWindow {
   Window window_ = 0;
   std::vector<std::pair<std::string, desk::Image>> screens_;
 };
+
+// Busy loops on every core while it lives, as when a build runs beside the
+// guide: the program, the window manager and the server each answer late, in
+// an order that changes from run to run.
+class BusyNeighbours {
+ public:
+  BusyNeighbours();
+  ~BusyNeighbours();
+  BusyNeighbours(const BusyNeighbours&) = delete;
+  BusyNeighbours& operator=(const BusyNeighbours&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Opens a drop-down's list with its arrow (`arrow`, in window coordinates)
+// and picks item `n` of "2" ... "9" with the mouse.
+void ChooseFromList(GuideWindow& g, Point arrow, int n);
 
 // Rows of `image` whose pixel at column `x` is `colour`.
 std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour);

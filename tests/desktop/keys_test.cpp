@@ -51,27 +51,6 @@ const Nudge kNudges[] = {
     {XK_Up, ShiftMask, {0, -10}, false},   {XK_Down, ShiftMask, {0, 10}, false},
 };
 
-// Busy loops on every core while it lives: the program, the window manager
-// and the server each answer late.
-class BusyNeighbours {
- public:
-  BusyNeighbours() {
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-  }
-  ~BusyNeighbours() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 class GuideKeysTest : public ::testing::TestWithParam<const GuideKeys*> {
  protected:
   void SetUp() override {

@@ -92,22 +92,7 @@ bool InAboveBand(GuideWindow& g) { return desk::HasNetWmState(g.x(), g.window(),
 
 // The drop-down's list, opened with its arrow, the item picked by the mouse.
 void Choose(GuideWindow& g, const Guide& guide, int n) {
-  g.Click(guide.drop_down.x + guide.drop_down.width - 5, guide.drop_down.y + guide.drop_down.height / 2);
-  Window list = 0;
-  ASSERT_TRUE(g.WaitFor([&] {
-    for (Window w : g.app().Windows())
-      if (w != g.window()) list = w;
-    return list != 0;
-  })) << "the list opens";
-  Rect r;
-  ASSERT_TRUE(g.WaitFor([&] {
-    const auto geometry = desk::RootGeometry(g.x(), list);
-    if (geometry) r = *geometry;
-    return geometry && r.height > 8 * 10;
-  }));
-  const int item_height = r.height / 8;  // all eight items show at once
-  desk::Click(g.x(), r.x + r.width / 2, r.y + item_height * (n - 2) + item_height / 2);
-  ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));
+  ChooseFromList(g, {guide.drop_down.x + guide.drop_down.width - 5, guide.drop_down.y + guide.drop_down.height / 2}, n);
 }
 
 class EveryGuide : public ::testing::TestWithParam<const Guide*> {

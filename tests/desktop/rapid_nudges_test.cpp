@@ -47,29 +47,6 @@ const GuideNudges kGuides[] = {
       {{"down", {347, 504, 15, 13}, kDown}, {"up", {330, 504, 15, 13}, kUp}}}},
 };
 
-// Busy loops on every core while it lives, as when a build runs beside the
-// guide: the program, the window manager and the server each answer late, in
-// an order that changes from run to run.
-class BusyNeighbours {
- public:
-  BusyNeighbours() {
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-  }
-  ~BusyNeighbours() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point operator*(int n, Point p) { return {n * p.x, n * p.y}; }
 

@@ -189,14 +189,21 @@ TEST_P(DirectColorDefault, ShowsTheWindowInTheColoursItDrew) {
     ASSERT_TRUE(desk::WaitUntil([&] { return desk::ActiveWindow(x) == w; }));
   }
   const Rect g = *desk::RootGeometry(x, w);
-  const desk::Image drawn = desk::SettledScreenshot(x, g);
   // What the window's pixels say, decoded by the TrueColor masks, is what
-  // the screen shows of them.
-  desk::WaitUntil([&] { return Differences(AsShown(x, g), drawn) == 0; });
-  const desk::Image shown = AsShown(x, g);
-  EXPECT_EQ(Differences(shown, drawn), 0) << "of " << g.width * g.height << " pixels";
+  // the screen shows of them, once the window is painted and its colour map
+  // is in (on a busy machine either can take a while).
   const Rect d = c.designed;
-  EXPECT_EQ(shown.Count(c.colour, d), static_cast<long>(d.width) * d.height) << d;
+  const long designed = static_cast<long>(d.width) * d.height;
+  desk::Image drawn = desk::SettledScreenshot(x, g), shown = AsShown(x, g);
+  desk::WaitUntil(
+      [&] {
+        drawn = desk::SettledScreenshot(x, g);
+        shown = AsShown(x, g);
+        return Differences(shown, drawn) == 0 && shown.Count(c.colour, d) == designed;
+      },
+      desk::kStartTimeout);
+  EXPECT_EQ(Differences(shown, drawn), 0) << "of " << g.width * g.height << " pixels";
+  EXPECT_EQ(shown.Count(c.colour, d), designed) << d;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -225,15 +227,11 @@ void XSession::Start() {
   xauthority_ = (dir_ / "Xauthority").string();
   WriteFileAtomically(xauthority_, XauthEntry("", cookie_));
 
-  const std::string log = (dir_ / "xvfb.log").string();
-  const std::string size =
-      std::to_string(width_) + "x" + std::to_string(height_) + "x" + std::to_string(screen_.depth);
+  std::string log;
   const std::string number = SpawnAndReadReadyLine(
       [&](int ready) {
         detail::SpawnOptions o;
-        o.argv = {"Xvfb",   "-displayfd", std::to_string(ready),
-                  "-screen", "0",          size,
-                  "-nolisten", "tcp",      "-auth", xauthority_, "-noreset", "-dpi", "96", "-br"};
+        o.argv = ServerCommand(ready, log);
         o.argv.insert(o.argv.end(), screen_.server_arguments.begin(), screen_.server_arguments.end());
         o.env = detail::EnvironmentWith({});
         o.stdout_path = log;
@@ -242,7 +240,8 @@ void XSession::Start() {
       },
       xvfb_pid_);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-    throw std::runtime_error("Xvfb did not come up:\n" + detail::FileTail(log));
+    throw std::runtime_error(std::string(screen_.server == XServer::kXvfb ? "Xvfb" : "Xorg") +
+                             " did not come up:\n" + detail::FileTail(log));
   display_name_ = ":" + number;
   // Clients find their cookie by display number.
   WriteFileAtomically(xauthority_, XauthEntry(number, cookie_));
@@ -253,6 +252,64 @@ void XSession::Start() {
 
   StartSessionBus();
   if (wm_ != WindowManager::kNone) StartWindowManager();
+}
+
+std::vector<std::string> XSession::ServerCommand(int ready_fd, std::string& log) {
+  const std::vector<std::string> common = {"-displayfd", std::to_string(ready_fd), "-nolisten", "tcp", "-auth",
+                                           xauthority_, "-noreset", "-dpi", "96", "-br"};
+  std::vector<std::string> argv;
+  if (screen_.server == XServer::kXvfb) {
+    log = (dir_ / "xvfb.log").string();
+    argv = {"Xvfb", "-screen", "0",
+            std::to_string(width_) + "x" + std::to_string(height_) + "x" + std::to_string(screen_.depth)};
+  } else {
+    log = (dir_ / "xorg.log").string();
+    const int max_width = std::max(screen_.max_width, width_), max_height = std::max(screen_.max_height, height_);
+    // The starting mode at 10 Hz, with ordinary (not reduced) blanking, keeps
+    // its clock under the dummy's limit at any size; the dummy's memory holds
+    // the largest screen.
+    const int htotal = width_ + 200, vtotal = height_ + 31;
+    char modeline[160];
+    std::snprintf(modeline, sizeof modeline, "\"session\" %.2f %d %d %d %d %d %d %d %d",
+                  htotal * static_cast<double>(vtotal) * 10 / 1e6, width_, width_ + 40, width_ + 80, htotal,
+                  height_, height_ + 3, height_ + 8, vtotal);
+    const long video_ram_kib = (static_cast<long>(max_width) * max_height * 4 + 1023) / 1024;
+    const std::string config = (dir_ / "xorg.conf").string();
+    std::filesystem::create_directories(dir_ / "xorg.conf.d");  // none of the system's snippets
+    std::ofstream(config) << "Section \"ServerFlags\"\n"
+                             "  Option \"AutoAddDevices\" \"false\"\n"
+                             "  Option \"AutoEnableDevices\" \"false\"\n"
+                             "  Option \"DontVTSwitch\" \"true\"\n"
+                             "EndSection\n"
+                             "Section \"Device\"\n"
+                             "  Identifier \"dummy\"\n"
+                             "  Driver \"dummy\"\n"
+                             "  VideoRam " << video_ram_kib << "\n"
+                             "EndSection\n"
+                             "Section \"Monitor\"\n"
+                             "  Identifier \"monitor\"\n"
+                             "  HorizSync 1.0 - 1000.0\n"
+                             "  VertRefresh 5.0 - 200.0\n"
+                             "  Modeline " << modeline << "\n"
+                             "EndSection\n"
+                             "Section \"Screen\"\n"
+                             "  Identifier \"screen\"\n"
+                             "  Device \"dummy\"\n"
+                             "  Monitor \"monitor\"\n"
+                             "  DefaultDepth " << screen_.depth << "\n"
+                             "  SubSection \"Display\"\n"
+                             "    Depth " << screen_.depth << "\n"
+                             "    Modes \"session\"\n"
+                             "    Virtual " << max_width << " " << max_height << "\n"
+                             "  EndSubSection\n"
+                             "EndSection\n";
+    // -sharevts: no VT of its own to switch to, which would take the screen
+    // from every other session's Xorg; -keeptty: it stays in its process group.
+    argv = {"Xorg", "-config", config, "-configdir", (dir_ / "xorg.conf.d").string(), "-logfile",
+            (dir_ / "xorg.server.log").string(), "-sharevts", "-novtswitch", "-keeptty"};
+  }
+  argv.insert(argv.end(), common.begin(), common.end());
+  return argv;
 }
 
 Display* XSession::OpenConnection() const {

@@ -37,11 +37,20 @@ enum class WindowManager { kNone, kOpenbox, kXfwm4 };
 WindowManager DefaultWindowManager();
 const char* WindowManagerName(WindowManager wm);
 
-// The X server's screen: its depth, and further Xvfb arguments (e.g. "-cc",
-// "5": a DirectColor default visual).
+// The X server a session runs. Xvfb keeps one RandR monitor whatever
+// `xrandr --setmonitor` asks; Xorg on its dummy video driver takes them, so a
+// test can put monitors side by side.
+enum class XServer { kXvfb, kXorgDummy };
+
+// The X server's screen: its depth, and further server arguments (e.g. "-cc",
+// "5": a DirectColor default visual on Xvfb).
 struct ScreenOptions {
   int depth = 24;
   std::vector<std::string> server_arguments;
+  XServer server = XServer::kXvfb;
+  // Xorg's dummy screen starts at the session's size with one output, DUMMY0,
+  // over all of it; `xrandr --fb` may grow it up to this size.
+  int max_width = 3840, max_height = 2048;
 };
 
 class XSession {
@@ -56,7 +65,10 @@ class XSession {
   // silently without the manager it asked for.
   XSession(int width, int height, WindowManager wm);
   // On a screen of another depth or visual: `-screen 0 WxHxDEPTH`, then
-  // screen.server_arguments.
+  // screen.server_arguments. With XServer::kXorgDummy, Xorg runs in Xvfb's
+  // place with a configuration of the session's own (xorg.conf, its log
+  // xorg.log, both in dir()), sharing the console's VT so that several run at
+  // once; it opens the console (/dev/tty0), so it needs root.
   XSession(int width, int height, WindowManager wm, ScreenOptions screen);
   // With `window_manager`, the DefaultWindowManager().
   explicit XSession(int width = 1920, int height = 1080, bool window_manager = true);
@@ -83,7 +95,7 @@ class XSession {
   const std::filesystem::path& home() const { return home_; }
   bool has_window_manager() const { return wm_pid_ > 0; }
   WindowManager window_manager() const { return wm_; }
-  pid_t xvfb_pid() const { return xvfb_pid_; }
+  pid_t xvfb_pid() const { return xvfb_pid_; }  // the X server's, Xvfb's or Xorg's
   pid_t wm_pid() const { return wm_pid_; }
   // The session's own D-Bus session bus (dbus-daemon --session, listening in
   // dir()), started with the server and stopped with it.
@@ -124,6 +136,7 @@ class XSession {
 
  private:
   void Start();
+  std::vector<std::string> ServerCommand(int ready_fd, std::string& log);
   void StartSessionBus();
   void StartWindowManager();
   bool WindowManagerReady();

@@ -1,0 +1,150 @@
+#include "platform/qt/window_place.h"
+
+#include <QApplication>
+#include <QMoveEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/qt/native.h"
+#include "platform/qt/x11.h"
+
+namespace {
+
+// A window manager answers a move within a frame or two; one that answers
+// none of the moves asked of it for a whole second refuses them. A busy
+// machine can hold a manager up for a good part of a second: taking its
+// window's place back too soon would undo moves it still makes.
+constexpr int kMoveAnswerMs = 1000;
+
+// Where the X server has the window now (its top-left pixel on the root), and
+// its size; nothing where there is no X server.
+std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || window->windowHandle() == nullptr) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  xcb_translate_coordinates_reply_t* at =
+      geometry != nullptr ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0),
+                                                            nullptr)
+                          : nullptr;
+  std::optional<xcb_configure_notify_event_t> actual;
+  if (at != nullptr) {
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = e.window = id;
+    e.above_sibling = XCB_NONE;
+    e.x = at->dst_x, e.y = at->dst_y;
+    e.width = geometry->width, e.height = geometry->height;
+    e.border_width = geometry->border_width;
+    actual = e;
+  }
+  std::free(at);
+  std::free(geometry);
+  return actual;
+}
+
+// Tells the window where it is, as a window manager that refuses a request
+// should (a synthetic ConfigureNotify): the toolkit takes its place from it.
+void Announce(const xcb_configure_notify_event_t& actual) {
+  xcb_connection_t* c = XConnection();
+  xcb_send_event(c, 0, actual.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&actual));
+  xcb_flush(c);
+}
+
+}  // namespace
+
+WindowPlace::WindowPlace(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
+  unanswered_.setSingleShot(true);
+  unanswered_.setInterval(kMoveAnswerMs);
+  QObject::connect(&unanswered_, &QTimer::timeout, this, [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
+  qApp->installNativeEventFilter(this);
+}
+
+WindowPlace::~WindowPlace() { qApp->removeNativeEventFilter(this); }
+
+void WindowPlace::Asked(QPoint to) {
+  pending_.push_back(to);
+  if (!unanswered_.isActive()) unanswered_.start();
+}
+
+void WindowPlace::Shown() {
+  if (window_->windowHandle() != nullptr) window_->windowHandle()->installEventFilter(this);
+}
+
+// Where the window system says the window is comes from the window's own
+// move events, one for each report and in order: the widget's move events
+// are our own moves echoed at once, and for a report they give Qt's latest
+// idea of the place, which may be a move we asked for since.
+bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == window_->windowHandle() && e->type() == QEvent::Move && e->spontaneous()) {
+    const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
+    Guarded([&] { Reported(reported + window_->frameGeometry().topLeft() - window_->geometry().topLeft()); });
+  }
+  return false;
+}
+
+// A window manager that dies (or gives way to another) hands the window
+// back to the root without a word about where it is: one killed mid-drag
+// never says where the drag ended. The form reads its place again then. A
+// manager that takes the window into its frame tells the window itself.
+bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* e = static_cast<const xcb_generic_event_t*>(message);
+  if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
+  const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+  xcb_connection_t* c = XConnection();
+  if (c != nullptr && reparent->window == static_cast<xcb_window_t>(window_->winId()) &&
+      reparent->parent == RootWindow(c))
+    QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
+  return false;
+}
+
+// A report of a move we asked for says that one and every earlier one are
+// done; any other place is the window manager's doing, and is where the
+// window now is.
+void WindowPlace::Reported(QPoint at) {
+  auto it = std::find(pending_.begin(), pending_.end(), at);
+  if (it != pending_.end()) {
+    pending_.erase(pending_.begin(), it + 1);
+    answered_ = true;
+  } else {
+    pending_.clear();
+    form_->WindowMoved(at.x(), at.y());
+  }
+  // Every move asked for has been answered: nothing is left to watch for.
+  if (pending_.empty()) unanswered_.stop();
+}
+
+// A manager that answers at all is only behind: it is given another while.
+// One that has answered none of the moves asked for in a whole while refuses
+// client moves without a word, and leaves the window where it was: the form
+// and the toolkit take that place back, so the next nudge starts from there.
+void WindowPlace::Unanswered() {
+  if (pending_.empty()) return;
+  if (answered_) {
+    answered_ = false;
+    unanswered_.start();
+    return;
+  }
+  pending_.clear();
+  const auto actual = ActualGeometry(window_);
+  if (!actual || QPoint(actual->x, actual->y) == window_->pos()) return;
+  form_->WindowMoved(actual->x, actual->y);
+  Announce(*actual);
+}
+
+void WindowPlace::Reread() {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
+  const auto actual = ActualGeometry(window_);
+  if (!actual) return;
+  const QPoint at(actual->x, actual->y);
+  if (at == QPoint(form_->Left, form_->Top) && at == window_->pos()) return;
+  pending_.clear();
+  unanswered_.stop();
+  form_->WindowMoved(at.x(), at.y());
+  Announce(*actual);
+}

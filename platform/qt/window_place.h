@@ -1,0 +1,35 @@
+#pragma once
+// Inside the platform only: where the window system has the form's window,
+// against the moves the form asked of it.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+#include <deque>
+
+class QWidget;
+class TForm;
+
+class WindowPlace final : public QObject, QAbstractNativeEventFilter {
+ public:
+  WindowPlace(QWidget* window, TForm* form);
+  ~WindowPlace() override;
+
+  // A move the form asked for; the window system reports it back, or refuses it.
+  void Asked(QPoint to);
+  // From the first showing on, the window's own reports are heard.
+  void Shown();
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+  void Reported(QPoint at);
+  void Unanswered();
+  void Reread();
+
+  QWidget* window_;
+  TForm* form_;
+  std::deque<QPoint> pending_;  // asked for, not yet reported back
+  bool answered_ = false;       // some were reported back since the last look
+  QTimer unanswered_;
+};
