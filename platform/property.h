@@ -6,21 +6,27 @@
 // (ComboBox1->Items->size()).
 #include <type_traits>
 
-template <class Owner, class T, T (Owner::*Get)() const, void (Owner::*Set)(T) = nullptr>
+// `Set` is the setter (void (Owner::*)(T)), or nothing for a read-only
+// property: told apart by its type, so that no member pointer is compared
+// while compiling (which the undefined-behaviour sanitizer does not allow).
+template <class Owner, class T, T (Owner::*Get)() const, auto Set = nullptr>
 class Property {
+  static constexpr bool kWritable = !std::is_null_pointer_v<decltype(Set)>;
+
+
  public:
   explicit Property(Owner* owner) : owner_(owner) {}
   Property(const Property&) = delete;
 
   operator T() const { return (owner_->*Get)(); }
   Property& operator=(T value)
-    requires(Set != nullptr)
+    requires(kWritable)
   {
     (owner_->*Set)(value);
     return *this;
   }
   Property& operator=(const Property& other)
-    requires(Set != nullptr)
+    requires(kWritable)
   {
     return *this = static_cast<T>(other);
   }
