@@ -15,6 +15,8 @@ struct Run {
   Rgb colour;
 };
 
+// The pictures' runs stay as laid out: one row of pixels a line.
+// clang-format off
 // Triangle pointing left with its tip at (4,7) and its base on column 9.
 constexpr Run kLeftArrow[] = {
     {2, 9, 9, kBlue},
@@ -42,12 +44,13 @@ constexpr Run kCross[] = {
     {11, 4, 4, kRed}, {11, 11, 11, kRed}, {11, 5, 5, kYellow}, {11, 12, 12, kYellow},
 };
 
+// clang-format on
+
 // Top-left pixels of the stay-on-top picture's blue 2 x 2 squares.
 constexpr Point kSquares[] = {{1, 2}, {4, 2}, {7, 2}, {1, 5}, {7, 5}, {1, 8}, {1, 11}};
 
 // The tick that the stay-on-top button's second image adds.
-constexpr Point kTick[] = {{13, 1}, {10, 2}, {12, 2}, {13, 2},
-                           {10, 3}, {11, 3}, {12, 3}, {11, 4}};
+constexpr Point kTick[] = {{13, 1}, {10, 2}, {12, 2}, {13, 2}, {10, 3}, {11, 3}, {12, 3}, {11, 4}};
 
 using Placement = Point (*)(Point);
 

@@ -47,8 +47,7 @@ struct Picture {
  private:
   std::size_t index(int x, int y) const {
     assert(x >= 0 && x < width && y >= 0 && y < height);
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-           static_cast<std::size_t>(x);
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
   }
 };
 

@@ -9,6 +9,8 @@
 
 TForm1* Form1 = nullptr;
 
+// The layout table stays as laid out: one control a row, in columns.
+// clang-format off
 namespace {
 
 // A control of the template: its name and the field that holds it.
@@ -133,3 +135,4 @@ TForm1::TForm1()
 
   OnCreate = Handler(&TForm1::FormCreate);
 }
+// clang-format on

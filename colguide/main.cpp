@@ -2,7 +2,8 @@
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
-    "colguide", "Column guide: a see-through ruler for widths on screen",
+    "colguide",
+    "Column guide: a see-through ruler for widths on screen",
     "Lay the window over what you measure and drag it by the striped strip along\n"
     "its bottom. The thin scroll bar sets the width, 213 to 1024 pixels, which the\n"
     "label shows; the drop-down \"col\" (pick or type 2 to 9) divides it into equal\n"

@@ -6,6 +6,8 @@
 
 TForm1* Form1 = nullptr;
 
+// The layout table stays as laid out: one control a row, in columns.
+// clang-format off
 namespace {
 
 const TFont kLabelFont{"Arial", -11, clWindowText};
@@ -79,3 +81,4 @@ TForm1::TForm1()
 
   OnCreate = Handler(&TForm1::FormCreate);
 }
+// clang-format on

@@ -6,6 +6,8 @@
 
 TForm1* Form1 = nullptr;
 
+// The layout table stays as laid out: one control a row, in columns.
+// clang-format off
 namespace {
 
 // A line along the window's top row, from the strip's right edge.
@@ -57,6 +59,7 @@ TForm1::TForm1()
 
   OnCreate = Handler(&TForm1::FormCreate);
 }
+// clang-format on
 
 // The chips recolour the long line alone; the short lines under it stay blue.
 void TForm1::Panel2Click(TObject*) { Panel13->Color = clRed; }

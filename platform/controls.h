@@ -191,7 +191,7 @@ class TPanel : public TWinControl {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     TColor Color = clBtnFace;
     TBevelCut BevelOuter = bvRaised;  // 1 pixel wide
-    String Caption;  // centred across and down, in the parent's font, cut at the panel's edges
+    String Caption;                   // centred across and down, in the parent's font, cut at the panel's edges
     TNotifyEvent OnClick;
     const char* AccessibleName = "";  // a panel with one is a button to a screen reader
   };

@@ -13,23 +13,16 @@ template <class Owner, class T, T (Owner::*Get)() const, auto Set = nullptr>
 class Property {
   static constexpr bool kWritable = !std::is_null_pointer_v<decltype(Set)>;
 
-
  public:
   explicit Property(Owner* owner) : owner_(owner) {}
   Property(const Property&) = delete;
 
   operator T() const { return (owner_->*Get)(); }
-  Property& operator=(T value)
-    requires(kWritable)
-  {
+  Property& operator=(T value) requires(kWritable) {
     (owner_->*Set)(value);
     return *this;
   }
-  Property& operator=(const Property& other)
-    requires(kWritable)
-  {
-    return *this = static_cast<T>(other);
-  }
+  Property& operator=(const Property& other) requires(kWritable) { return *this = static_cast<T>(other); }
 
   // Holds the value read, so that a member can be reached through it.
   struct Read {
@@ -45,10 +38,8 @@ class Property {
 
   friend bool operator==(const Property& a, const T& b) { return static_cast<T>(a) == b; }
   template <class Stream>
-    requires requires(Stream& out, const T& value) { out << value; }
-  friend auto& operator<<(Stream& out, const Property& p) {
-    return out << static_cast<T>(p);
-  }
+  requires requires(Stream& out, const T& value) { out << value; }
+  friend auto& operator<<(Stream& out, const Property& p) { return out << static_cast<T>(p); }
 
  private:
   Owner* owner_;

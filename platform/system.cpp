@@ -50,17 +50,13 @@ bool TryStrToInt(const String& s, int& value) {
   switch (s[i]) {
     case '$':
     case 'x':
-    case 'X':
-      return ParseHex(s, i + 1, value);
+    case 'X': return ParseHex(s, i + 1, value);
     case '0':
       if (i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) return ParseHex(s, i + 2, value);
       return ParseDecimal(s, i, false, value);
-    case '+':
-      return ParseDecimal(s, i + 1, false, value);
-    case '-':
-      return ParseDecimal(s, i + 1, true, value);
-    default:
-      return ParseDecimal(s, i, false, value);
+    case '+': return ParseDecimal(s, i + 1, false, value);
+    case '-': return ParseDecimal(s, i + 1, true, value);
+    default: return ParseDecimal(s, i, false, value);
   }
 }
 

@@ -2,7 +2,8 @@
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{
-    "rowguide", "Row guide: a see-through ruler for heights on screen",
+    "rowguide",
+    "Row guide: a see-through ruler for heights on screen",
     "Lay the window over what you measure and drag it by its striped strip. The\n"
     "thin scroll bar sets the height, 214 to 768 pixels, which the label shows;\n"
     "the drop-down \"row\" (pick or type 2 to 9) divides it into equal rows; the\n"

@@ -6,6 +6,8 @@
 
 TForm1* Form1 = nullptr;
 
+// The layout table stays as laid out: one control a row, in columns.
+// clang-format off
 namespace {
 
 const TFont kLabelFont{"Arial", -11, clWindowText};
@@ -78,6 +80,7 @@ TForm1::TForm1()
   OnCreate = Handler(&TForm1::FormCreate);
   OnActivate = Handler(&TForm1::FormActivate);
 }
+// clang-format on
 
 void TForm1::FormActivate(TObject*) { ThinScrollBar(); }
 

@@ -16,12 +16,15 @@ namespace {
 // The toolkit's own options on X11. A guide hands the toolkit none of them:
 // its window's size, place and look are fixed, and DISPLAY names the display.
 // They get a message of their own, since people type them out of habit.
-constexpr std::string_view kToolkitOptions[] = {
-    "display",    "geometry",      "style",         "stylesheet",      "platform",    "platformpluginpath",
-    "platformtheme", "plugin",     "qwindowgeometry", "qwindowicon",   "qwindowtitle", "reverse",
-    "session",    "widgetcount",   "qmljsdebugger", "dialogs",         "fontengine",  "name",
-    "title",      "visual",        "ncols",         "cmap",            "im",          "inputstyle",
-    "nograb",     "dograb",        "sync"};
+constexpr std::string_view kToolkitOptions[] = {"display",       "geometry",     "style",
+                                                "stylesheet",    "platform",     "platformpluginpath",
+                                                "platformtheme", "plugin",       "qwindowgeometry",
+                                                "qwindowicon",   "qwindowtitle", "reverse",
+                                                "session",       "widgetcount",  "qmljsdebugger",
+                                                "dialogs",       "fontengine",   "name",
+                                                "title",         "visual",       "ncols",
+                                                "cmap",          "im",           "inputstyle",
+                                                "nograb",        "dograb",       "sync"};
 
 bool IsToolkitOption(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-') return false;
@@ -48,7 +51,6 @@ std::string Shown(std::string_view arg) {
   }
   return shown;
 }
-
 
 int Refuse(std::FILE* err, const ProgramHelp& help, std::string_view arg) {
   const std::string shown = Shown(arg);
@@ -129,10 +131,10 @@ struct KnownOption {
   bool takes_value;
 };
 
-constexpr KnownOption kKnownOptions[] = {
-    {"at", Option::kAt, true},         {"on-top", Option::kOnTop, false},  {"colour", Option::kColour, true},
-    {"color", Option::kColour, true},  {"height", Option::kHeight, true},  {"width", Option::kWidth, true},
-    {"rows", Option::kRows, true},     {"columns", Option::kColumns, true}};
+constexpr KnownOption kKnownOptions[] = {{"at", Option::kAt, true},         {"on-top", Option::kOnTop, false},
+                                         {"colour", Option::kColour, true}, {"color", Option::kColour, true},
+                                         {"height", Option::kHeight, true}, {"width", Option::kWidth, true},
+                                         {"rows", Option::kRows, true},     {"columns", Option::kColumns, true}};
 
 const KnownOption* Known(std::string_view name) {
   for (const KnownOption& k : kKnownOptions)
@@ -146,8 +148,7 @@ std::optional<std::string> NotTaken(const GuideOptions& o, const KnownOption& k)
   const std::string name(k.name);
   switch (k.option) {
     case Option::kAt:
-    case Option::kOnTop:
-      return std::nullopt;
+    case Option::kOnTop: return std::nullopt;
     case Option::kColour:
       if (o.colour) return std::nullopt;
       return "this guide's colours are fixed";
@@ -159,7 +160,8 @@ std::optional<std::string> NotTaken(const GuideOptions& o, const KnownOption& k)
     case Option::kRows:
     case Option::kColumns:
       if (o.division != nullptr && name == o.division) return std::nullopt;
-      if (o.division != nullptr) return std::string("this guide divides into ") + o.division + " (--" + o.division + " N)";
+      if (o.division != nullptr)
+        return std::string("this guide divides into ") + o.division + " (--" + o.division + " N)";
       return "this guide has no " + name + " to set";
   }
   return std::nullopt;
@@ -180,9 +182,7 @@ std::optional<int> Take(const ProgramHelp& help, const KnownOption& k, std::stri
       }
       return RefuseOption(err, help, "--at must be X,Y, two whole numbers from %d to %d, not \"%s\"", kPlaceMin,
                           kPlaceMax, shown.c_str());
-    case Option::kOnTop:
-      asked.on_top = true;
-      return std::nullopt;
+    case Option::kOnTop: asked.on_top = true; return std::nullopt;
     case Option::kColour:
       if (const auto colour = ColourIn(value)) {
         asked.colour = colour;
@@ -214,21 +214,19 @@ std::string WhatItTakes(const ProgramHelp& help, const KnownOption& k) {
   switch (k.option) {
     case Option::kAt:
       return "X,Y, two whole numbers from " + std::to_string(kPlaceMin) + " to " + std::to_string(kPlaceMax);
-    case Option::kColour:
-      return "red or blue";
+    case Option::kColour: return "red or blue";
     case Option::kHeight:
     case Option::kWidth:
       return "a whole number from " + std::to_string(help.options.extent_min) + " to " +
              std::to_string(help.options.extent_max);
-    default:
-      return "a whole number from " + std::to_string(kDivisionsMin) + " to " + std::to_string(kDivisionsMax);
+    default: return "a whole number from " + std::to_string(kDivisionsMin) + " to " + std::to_string(kDivisionsMax);
   }
 }
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const ProgramHelp& help,
-                                     StartOptions& asked, std::FILE* out, std::FILE* err) {
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const ProgramHelp& help, StartOptions& asked,
+                                     std::FILE* out, std::FILE* err) {
   asked = {};
   if (argv == nullptr) return std::nullopt;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {

@@ -86,7 +86,12 @@ TExtentGuideForm::TExtentGuideForm(const OverlayWindow& window, Axis axis, int m
     : TOverlayForm(window, {.nudge_moves_cursor = true}), axis_(axis), min_extent_(min_extent) {}
 
 ExtentGuide TExtentGuideForm::Guide() {
-  return {axis_, min_extent_, this, Image25, ScrollBar1, ComboBox1,
+  return {axis_,
+          min_extent_,
+          this,
+          Image25,
+          ScrollBar1,
+          ComboBox1,
           {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10, Panel11, Panel12, Panel13}};
 }
 
@@ -136,8 +141,10 @@ bool TExtentGuideForm::ExtentKey(WORD key, TShiftState shift) {
   auto pick = [&](int parts) { return PickFromList(*ComboBox1, parts); };
   const int by = shift & ssShift ? 10 : 1;
   switch (key) {
-    case VK_NEXT: case VK_ADD: return step(+by);
-    case VK_PRIOR: case VK_SUBTRACT: return step(-by);
+    case VK_NEXT:
+    case VK_ADD: return step(+by);
+    case VK_PRIOR:
+    case VK_SUBTRACT: return step(-by);
     // "+" takes Shift on many keyboards, so Shift counts for nothing here.
     case VK_OEM_PLUS: return step(+1);
     case VK_OEM_MINUS: return step(-1);

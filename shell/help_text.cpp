@@ -54,7 +54,8 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   std::fprintf(out, "%s.\n\n%s\n\nOptions:\n", help.title, help.usage);
   PrintOption(out, "--at X,Y", "open the window with its top-left corner at X,Y on the screen");
   PrintOption(out, "--on-top", "keep the window above other windows from the start, as the dotted-corner button does");
-  if (o.colour) PrintOption(out, "--colour red|blue", "start with the lines red or blue, as the colour chips do (also --color)");
+  if (o.colour)
+    PrintOption(out, "--colour red|blue", "start with the lines red or blue, as the colour chips do (also --color)");
   if (o.extent != nullptr)
     PrintOption(out, std::string("--") + o.extent + " N",
                 std::string("set the ") + o.extent + " to N pixels, " + std::to_string(o.extent_min) + " to " +
@@ -68,7 +69,8 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   std::fprintf(out, "\nKeys, with the window active:\n");
   PrintOption(out, o.sideways ? "arrows" : "Up, Down", "move the window one pixel; with Shift, ten");
   if (o.extent != nullptr) {
-    PrintOption(out, "Page Down, Page Up", std::string("grow or shrink the ") + o.extent + " by one pixel; with Shift, ten");
+    PrintOption(out, "Page Down, Page Up",
+                std::string("grow or shrink the ") + o.extent + " by one pixel; with Shift, ten");
     PrintOption(out, "+, -", std::string("grow or shrink the ") + o.extent + " by one pixel");
   }
   if (o.division != nullptr) PrintOption(out, "2 ... 9", std::string("divide into that many equal ") + o.division);
@@ -90,10 +92,10 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
 
 int PrintVersion(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   std::fprintf(out,
-               "%s (Screen guides) " GUIDES_VERSION "\n"
+               "%s (Screen guides) " GUIDES_VERSION
+               "\n"
                "Copyright (c) 2026 the Screen guides contributors.\n"
                "MIT licence: free to use, change and pass on, with no warranty.\n",
                help.name);
   return Answered(out, err, help, "version");
 }
-

@@ -16,8 +16,10 @@ TForm::Props SharedSettings(OverlayWindow window) {
     next_place.reset();
   }
   return {.Caption = "Form1",
-          .Left = window.Left, .Top = window.Top,
-          .ClientWidth = window.ClientWidth, .ClientHeight = window.ClientHeight,
+          .Left = window.Left,
+          .Top = window.Top,
+          .ClientWidth = window.ClientWidth,
+          .ClientHeight = window.ClientHeight,
           .BorderStyle = bsNone,
           .BorderIcons = 0,
           .Position = window.Position,

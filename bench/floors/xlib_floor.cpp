@@ -118,8 +118,7 @@ int main() {
     XNextEvent(display, &event);
     switch (event.type) {
       case Expose:
-        if (event.xexpose.count == 0)
-          XFillRectangle(display, window, gc, 0, 0, kWidth, static_cast<unsigned>(height));
+        if (event.xexpose.count == 0) XFillRectangle(display, window, gc, 0, 0, kWidth, static_cast<unsigned>(height));
         break;
       case KeyPress:
         ++height;
@@ -135,8 +134,7 @@ int main() {
         running = false;
         destroyed = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -75,8 +75,10 @@ void SweepExtent(Session& session) {
     watch.Drain();
 
     const auto pressed = Clock::now();
-    if (o.click) Click(watch.display());
-    else PressKey(watch.display(), XK_space);
+    if (o.click)
+      Click(watch.display());
+    else
+      PressKey(watch.display(), XK_space);
     Clock::time_point seen;
     const bool done = watch.WaitFor(
         pressed + std::chrono::milliseconds(o.step_timeout_ms),

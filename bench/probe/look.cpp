@@ -34,8 +34,7 @@ unsigned ToRgb(const Visual* visual, unsigned long pixel) {
          Channel(pixel, visual->blue_mask);
 }
 
-std::vector<unsigned> GrabFrom(Display* display, Drawable drawable, const Visual* visual, int x, int y, int w,
-                               int h) {
+std::vector<unsigned> GrabFrom(Display* display, Drawable drawable, const Visual* visual, int x, int y, int w, int h) {
   std::vector<unsigned> pixels;
   if (w <= 0 || h <= 0) return pixels;
   ClearXError();
@@ -75,8 +74,8 @@ bool ShapeIs(WindowWatch& watch, const std::vector<RectTemplate>& want, int exte
   for (const auto& t : want) {
     const int w = t.w.At(extent), h = t.h.At(extent);
     if (w <= 0 || h <= 0) continue;
-    XRectangle r{static_cast<short>(t.x.At(extent)), static_cast<short>(t.y.At(extent)),
-                 static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+    XRectangle r{static_cast<short>(t.x.At(extent)), static_cast<short>(t.y.At(extent)), static_cast<unsigned short>(w),
+                 static_cast<unsigned short>(h)};
     XUnionRectWithRegion(&r, want_region, want_region);
   }
   const bool same = XEqualRegion(have_region, want_region);

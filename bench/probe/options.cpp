@@ -51,9 +51,11 @@ PixelCheck ParsePixel(const std::string& text, const char* what) {
 
 UseAction::Expect ParseExpect(const std::string& name, const std::string& whole) {
   using E = UseAction::Expect;
-  static const std::map<std::string, E> kNames = {
-      {"resized", E::kResized}, {"moved", E::kMoved}, {"opened", E::kOpened},
-      {"closed", E::kClosed},   {"changed", E::kChanged}};
+  static const std::map<std::string, E> kNames = {{"resized", E::kResized},
+                                                  {"moved", E::kMoved},
+                                                  {"opened", E::kOpened},
+                                                  {"closed", E::kClosed},
+                                                  {"changed", E::kChanged}};
   const auto it = kNames.find(name);
   if (it == kNames.end()) Usage("unknown expectation in " + whole + " (resized, moved, opened, closed, changed)");
   return it->second;
@@ -155,31 +157,56 @@ Options ParseRun(int argc, char** argv) {
       for (++i; i < argc; ++i) o.command.push_back(argv[i]);
       break;
     }
-    if (a == "--height") o.height = number("--height");
-    else if (a == "--shape") o.shape = ParseShape(value("--shape"), "--shape");
-    else if (a == "--pixel") o.pixels.push_back(ParsePixel(value("--pixel"), "--pixel"));
-    else if (a == "--timeout-ms") o.timeout_ms = number("--timeout-ms");
-    else if (a == "--settle-ms") o.settle_ms = number("--settle-ms");
-    else if (a == "--idle-ms") o.idle_ms = number("--idle-ms");
-    else if (a == "--idle-click") o.idle_click = ParseCoords(value("--idle-click"), 2, "--idle-click");
-    else if (a == "--use-click") o.use.push_back(ParseClickAction(value("--use-click"), "--use-click"));
-    else if (a == "--use-key") o.use.push_back(ParseKeyAction(value("--use-key"), "--use-key"));
-    else if (a == "--use-snaps") o.use_snaps = value("--use-snaps");
-    else if (a == "--after-click") o.after = ParseClickAction(value("--after-click"), "--after-click");
-    else if (a == "--after-key") o.after = ParseKeyAction(value("--after-key"), "--after-key");
-    else if (a == "--after-ms") o.after_ms = number("--after-ms");
-    else if (a == "--steps") o.steps = number("--steps");
-    else if (a == "--click") o.click = ParseCoords(value("--click"), 2, "--click");
-    else if (a == "--key") o.key = true;
-    else if (a == "--step-shape") o.step_shape = ParseShape(value("--step-shape"), "--step-shape");
-    else if (a == "--step-pixel") o.step_pixels.push_back(ParsePixel(value("--step-pixel"), "--step-pixel"));
-    else if (a == "--step-label") o.step_label = ParseCoords(value("--step-label"), 4, "--step-label");
-    else if (a == "--step-timeout-ms") o.step_timeout_ms = number("--step-timeout-ms");
-    else if (a == "--step-gap-ms") o.step_gap_ms = number("--step-gap-ms");
-    else if (a == "--nudge-us") o.nudge_us = number("--nudge-us");
-    else if (a == "--log") o.log = value("--log");
-    else if (a == "--snap") o.snap = value("--snap");
-    else Usage("unknown option " + a);
+    if (a == "--height")
+      o.height = number("--height");
+    else if (a == "--shape")
+      o.shape = ParseShape(value("--shape"), "--shape");
+    else if (a == "--pixel")
+      o.pixels.push_back(ParsePixel(value("--pixel"), "--pixel"));
+    else if (a == "--timeout-ms")
+      o.timeout_ms = number("--timeout-ms");
+    else if (a == "--settle-ms")
+      o.settle_ms = number("--settle-ms");
+    else if (a == "--idle-ms")
+      o.idle_ms = number("--idle-ms");
+    else if (a == "--idle-click")
+      o.idle_click = ParseCoords(value("--idle-click"), 2, "--idle-click");
+    else if (a == "--use-click")
+      o.use.push_back(ParseClickAction(value("--use-click"), "--use-click"));
+    else if (a == "--use-key")
+      o.use.push_back(ParseKeyAction(value("--use-key"), "--use-key"));
+    else if (a == "--use-snaps")
+      o.use_snaps = value("--use-snaps");
+    else if (a == "--after-click")
+      o.after = ParseClickAction(value("--after-click"), "--after-click");
+    else if (a == "--after-key")
+      o.after = ParseKeyAction(value("--after-key"), "--after-key");
+    else if (a == "--after-ms")
+      o.after_ms = number("--after-ms");
+    else if (a == "--steps")
+      o.steps = number("--steps");
+    else if (a == "--click")
+      o.click = ParseCoords(value("--click"), 2, "--click");
+    else if (a == "--key")
+      o.key = true;
+    else if (a == "--step-shape")
+      o.step_shape = ParseShape(value("--step-shape"), "--step-shape");
+    else if (a == "--step-pixel")
+      o.step_pixels.push_back(ParsePixel(value("--step-pixel"), "--step-pixel"));
+    else if (a == "--step-label")
+      o.step_label = ParseCoords(value("--step-label"), 4, "--step-label");
+    else if (a == "--step-timeout-ms")
+      o.step_timeout_ms = number("--step-timeout-ms");
+    else if (a == "--step-gap-ms")
+      o.step_gap_ms = number("--step-gap-ms");
+    else if (a == "--nudge-us")
+      o.nudge_us = number("--nudge-us");
+    else if (a == "--log")
+      o.log = value("--log");
+    else if (a == "--snap")
+      o.snap = value("--snap");
+    else
+      Usage("unknown option " + a);
   }
   if (o.command.empty()) Usage("no program given after --");
   if (o.step_shape.empty()) o.step_shape = o.shape;

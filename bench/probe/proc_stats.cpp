@@ -20,9 +20,12 @@ MemoryStatus ReadMemoryStatus(pid_t pid) {
   std::ifstream in(ProcPath(pid, "/status"));
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) status.rss_kb = std::atol(line.c_str() + 6);
-    else if (line.rfind("VmHWM:", 0) == 0) status.hwm_kb = std::atol(line.c_str() + 6);
-    else if (line.rfind("Threads:", 0) == 0) status.threads = std::atoi(line.c_str() + 8);
+    if (line.rfind("VmRSS:", 0) == 0)
+      status.rss_kb = std::atol(line.c_str() + 6);
+    else if (line.rfind("VmHWM:", 0) == 0)
+      status.hwm_kb = std::atol(line.c_str() + 6);
+    else if (line.rfind("Threads:", 0) == 0)
+      status.threads = std::atoi(line.c_str() + 8);
   }
   return status;
 }
@@ -39,10 +42,14 @@ ProcessCounters ReadProcessCounters(pid_t pid) {
   std::string field;
   for (int i = 3; i <= 15 && rest >> field; ++i) {
     const long long value = std::atoll(field.c_str());
-    if (i == 10) counters.minor_faults = value;
-    else if (i == 12) counters.major_faults = value;
-    else if (i == 14) counters.user_ticks = value;
-    else if (i == 15) counters.system_ticks = value;
+    if (i == 10)
+      counters.minor_faults = value;
+    else if (i == 12)
+      counters.major_faults = value;
+    else if (i == 14)
+      counters.user_ticks = value;
+    else if (i == 15)
+      counters.system_ticks = value;
   }
   return counters;
 }
@@ -63,8 +70,10 @@ TaskTable ReadTasks(pid_t pid) {
     std::ifstream status(base + "/" + entry->d_name + "/status");
     std::string line;
     while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) counts.voluntary = std::atoll(line.c_str() + 24);
-      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) counts.involuntary = std::atoll(line.c_str() + 27);
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        counts.voluntary = std::atoll(line.c_str() + 24);
+      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        counts.involuntary = std::atoll(line.c_str() + 27);
     }
     std::ifstream schedstat(base + "/" + entry->d_name + "/schedstat");
     schedstat >> counts.cpu_ns;

@@ -85,9 +85,12 @@ void ImageRequestCount::Intercepted(XPointer self, XRecordInterceptData* data) {
     count.ended_ = true;
   } else if (data->category == XRecordFromClient && data->data_len > 0) {
     const int major = data->data[0];
-    if (major == X_PutImage) ++count.put_image_;
-    else if (major == X_CopyArea) ++count.copy_area_;
-    else if (major == count.shm_major_ && data->data[1] == X_ShmPutImage) ++count.shm_put_image_;
+    if (major == X_PutImage)
+      ++count.put_image_;
+    else if (major == X_CopyArea)
+      ++count.copy_area_;
+    else if (major == count.shm_major_ && data->data[1] == X_ShmPutImage)
+      ++count.shm_put_image_;
   }
   XRecordFreeData(data);
 }

@@ -50,8 +50,10 @@ std::string TakeAction(Session& session, const UseAction& action, const std::str
     image_before = Grab(watch, 0, 0, before.w, before.h);
     shape_before = DescribeShape(watch);
   }
-  if (action.click) Click(watch.display());
-  else PressKey(watch.display(), action.key, action.modifiers);
+  if (action.click)
+    Click(watch.display());
+  else
+    PressKey(watch.display(), action.key, action.modifiers);
 
   auto effect = [&] {
     Place now;

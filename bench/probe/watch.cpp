@@ -74,7 +74,8 @@ bool WindowWatch::WaitFor(Clock::time_point deadline, const std::function<bool()
 
 void WindowWatch::Drain() {
   Clock::time_point unused;
-  WaitFor(Clock::now(), [] { return false; }, [] { return false; }, &unused);
+  WaitFor(
+      Clock::now(), [] { return false; }, [] { return false; }, &unused);
 }
 
 // Start-up: follow every new top-level until one of the child's is mapped.
@@ -138,8 +139,7 @@ void WindowWatch::Recheck(Window w) {
 bool WindowWatch::Viewable() {
   XWindowAttributes attributes{};
   ClearXError();
-  return XGetWindowAttributes(display_, target_, &attributes) && !LastXError() &&
-         attributes.map_state == IsViewable;
+  return XGetWindowAttributes(display_, target_, &attributes) && !LastXError() && attributes.map_state == IsViewable;
 }
 
 bool WindowWatch::Origin(int* x, int* y) {
@@ -173,11 +173,12 @@ std::vector<Window> WindowWatch::OtherWindows() {
       const Window child = children[i];
       XWindowAttributes attributes{};
       ClearXError();
-      if (!XGetWindowAttributes(display_, child, &attributes) || LastXError() ||
-          attributes.map_state != IsViewable)
+      if (!XGetWindowAttributes(display_, child, &attributes) || LastXError() || attributes.map_state != IsViewable)
         continue;
-      if (child != target_ && WindowOfChild(child)) others.push_back(child);
-      else if (depth > 0) self(child, depth - 1, self);
+      if (child != target_ && WindowOfChild(child))
+        others.push_back(child);
+      else if (depth > 0)
+        self(child, depth - 1, self);
     }
     if (children) XFree(children);
   };

@@ -69,8 +69,10 @@ bool WmAnnounced(Display* display) {
 int RunWmReady(int argc, char** argv) {
   int timeout_ms = 10000;
   for (int i = 0; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--timeout-ms") && i + 1 < argc) timeout_ms = std::atoi(argv[++i]);
-    else Usage("unknown option for wm-ready");
+    if (!std::strcmp(argv[i], "--timeout-ms") && i + 1 < argc)
+      timeout_ms = std::atoi(argv[++i]);
+    else
+      Usage("unknown option for wm-ready");
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (Clock::now() < deadline) {

@@ -16,7 +16,9 @@ class PanelWidget final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { Guarded([&] { Paint(); }, Report::StandardError); }
+  void paintEvent(QPaintEvent*) override {
+    Guarded([&] { Paint(); }, Report::StandardError);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) pressed_ = true;
   }

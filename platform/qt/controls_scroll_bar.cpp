@@ -18,9 +18,15 @@ class ScrollBarWidget final : public QScrollBar {
   using QScrollBar::QScrollBar;
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mousePressEvent(e); }); }
-  void mouseReleaseEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mouseReleaseEvent(e); }); }
-  void mouseMoveEvent(QMouseEvent* e) override { Deferred([&] { QScrollBar::mouseMoveEvent(e); }); }
+  void mousePressEvent(QMouseEvent* e) override {
+    Deferred([&] { QScrollBar::mousePressEvent(e); });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    Deferred([&] { QScrollBar::mouseReleaseEvent(e); });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    Deferred([&] { QScrollBar::mouseMoveEvent(e); });
+  }
 
  private:
   // While its updates are off, the bar's repaints do nothing; turning them

@@ -42,7 +42,6 @@ int AddFontMemResource(const String& font_file) {
 }
 
 QImage ToQImage(const TBitmap& bitmap) {
-  return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                bitmap.Width() * 4, QImage::Format_RGB32);
+  return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(), bitmap.Width() * 4,
+                QImage::Format_RGB32);
 }
-

@@ -26,7 +26,9 @@ bool Valid(HRGN r) {
 }
 
 // The region is in window coordinates; the native window is the client area.
-TPoint ClientOrigin(TForm* form) { return FrameOffset(form->Width, form->Height, form->ClientWidth, form->ClientHeight); }
+TPoint ClientOrigin(TForm* form) {
+  return FrameOffset(form->Width, form->Height, form->ClientWidth, form->ClientHeight);
+}
 
 int Complexity(const QRegion& r) {
   if (r.isEmpty()) return NULLREGION;
@@ -66,8 +68,8 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   ReleaseWindowRegion(form);
   if (region != nullptr) Owned()[window] = region;
   const auto [ox, oy] = ClientOrigin(form);
-  QRegion shape = region != nullptr ? region->region.translated(-ox, -oy)
-                                    : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
+  QRegion shape =
+      region != nullptr ? region->region.translated(-ox, -oy) : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
   ApplyWindowShape(form, shape.intersected(QRect(0, 0, form->ClientWidth, form->ClientHeight)));
   if (redraw) Q(form->Native())->update();
   return 1;

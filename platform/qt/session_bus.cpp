@@ -53,10 +53,8 @@ void PrepareSessionBus() {
   auto reach = std::make_unique<BusReach>();
   switch (reach->Open(address)) {
     case Reached::kUnknown:
-    case Reached::kRefused:
-      return;  // the toolkit fails as fast as we did, or knows the kind of bus better
-    case Reached::kBusy:
-      break;
+    case Reached::kRefused: return;  // the toolkit fails as fast as we did, or knows the kind of bus better
+    case Reached::kBusy: break;
     case Reached::kConnected:
       // A bus that rejects us or closes has answered too: the toolkit
       // hears the same at once.

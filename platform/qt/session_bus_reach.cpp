@@ -47,8 +47,7 @@ BusReach::Status BusReach::Step() {
     if (state_ == State::kHello) {
       if (m.type != kMethodReturn) return Fail();
       state_ = State::kOwner;
-      if (!SendAll(fd_, Call(kBusName, kBusPath, kBusName, "GetNameOwner", "s", StringsBody({kA11yName})),
-                   Deadline()))
+      if (!SendAll(fd_, Call(kBusName, kBusPath, kBusName, "GetNameOwner", "s", StringsBody({kA11yName})), Deadline()))
         return Fail();
     } else if (state_ == State::kOwner) {
       const std::optional<std::string> owner = m.type == kMethodReturn ? FirstString(m) : std::nullopt;

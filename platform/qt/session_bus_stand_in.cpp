@@ -49,8 +49,10 @@ void StandInBus::Run() {
     pollfd p[2] = {{toolkit_ >= 0 ? toolkit_ : listener_, POLLIN, 0}, {reach_->fd(), POLLIN, 0}};
     if (poll(p, watch_bus ? 2 : 1, PollTimeout(retry_at)) < 0 && errno != EINTR) return;
     if (p[0].revents != 0) {
-      if (toolkit_ < 0) Accept();
-      else if (!ServeToolkit()) return;  // the toolkit has closed its connection
+      if (toolkit_ < 0)
+        Accept();
+      else if (!ServeToolkit())
+        return;  // the toolkit has closed its connection
     }
     if (watch_bus && p[1].revents != 0) {
       const BusReach::Status s = reach_->Step();

@@ -88,9 +88,12 @@ std::string Marshal(const Message& m) {
     fields.Align(8);
     fields.Byte(code);
     fields.Signature(std::string(1, type));
-    if (type == 'u') fields.U32(number);
-    else if (type == 'g') fields.Signature(value);
-    else fields.String(value);
+    if (type == 'u')
+      fields.U32(number);
+    else if (type == 'g')
+      fields.Signature(value);
+    else
+      fields.String(value);
   };
   if (!m.path.empty()) field(1, 'o', m.path);
   if (!m.interface.empty()) field(2, 's', m.interface);

@@ -59,8 +59,11 @@ String ForTerminal(const String& text) {
   String shown;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3
-                         : byte >= 0xF0 && byte < 0xF5 ? 4 : 0;
+    std::size_t length = byte < 0x80                   ? 1
+                         : byte >= 0xC2 && byte < 0xE0 ? 2
+                         : byte >= 0xE0 && byte < 0xF0 ? 3
+                         : byte >= 0xF0 && byte < 0xF5 ? 4
+                                                       : 0;
     char32_t code = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
@@ -139,9 +142,11 @@ constexpr rlim_t kDescriptorsNeeded = 32;
 void MakeRoomToRun() {
   rlimit memory{};
   if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
-    std::fprintf(stderr, "%s: not enough memory to start: its address space is limited to %llu KiB (ulimit -v); it needs %llu KiB.\n",
-                 ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(memory.rlim_cur / 1024),
-                 static_cast<unsigned long long>(kAddressSpaceNeeded / 1024));
+    std::fprintf(
+        stderr,
+        "%s: not enough memory to start: its address space is limited to %llu KiB (ulimit -v); it needs %llu KiB.\n",
+        ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(memory.rlim_cur / 1024),
+        static_cast<unsigned long long>(kAddressSpaceNeeded / 1024));
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -232,7 +237,8 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   if (DisplayLost(text)) EndForLostDisplay();
   // Qt carries on without a thread it could not start (its X event reader,
   // say), and then never shows the window or crashes.
-  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) OutOfMemory("a thread cannot be started");
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+    OutOfMemory("a thread cannot be started");
   if (type != QtFatalMsg) {
     const std::lock_guard lock(held_lock);
     held.push_back({type, context.category != nullptr ? context.category : "", text});

@@ -98,8 +98,8 @@ bool DrawnRight(const VisualKind& v) {
   };
   // The toolkit swaps red and blue itself where they lie the other way round.
   static constexpr Layout kPainted[] = {
-      {32, 24, 0xff0000, 0xff},       {32, 32, 0xff0000, 0xff}, {32, 32, 0x3ff00000, 0x3ff},
-      {32, 30, 0x3ff00000, 0x3ff},    {16, 16, 0xf800, 0x1f},   {16, 15, 0x7c00, 0x1f},
+      {32, 24, 0xff0000, 0xff},    {32, 32, 0xff0000, 0xff}, {32, 32, 0x3ff00000, 0x3ff},
+      {32, 30, 0x3ff00000, 0x3ff}, {16, 16, 0xf800, 0x1f},   {16, 15, 0x7c00, 0x1f},
   };
   return std::any_of(std::begin(kPainted), std::end(kPainted), [&](const Layout& l) {
     return l.bits_per_pixel == v.bits_per_pixel && l.depth == v.depth &&
@@ -133,7 +133,8 @@ void UseAVisualDrawnRight() {
     std::fprintf(stderr,
                  "%s: the X display's screen is %d-bit %s, with no TrueColor visual of depth 15, 16, 24 or 30 "
                  "to draw in. It needs an X screen of one of those depths.\n",
-                 Application->Title.c_str(), default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
+                 Application->Title.c_str(),
+                 default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
                  default_visual != visuals.end() ? ClassName(default_visual->visual_class) : "unknown");
     std::fflush(stderr);
     std::_Exit(1);

@@ -27,9 +27,9 @@ std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
   xcb_translate_coordinates_reply_t* at =
-      geometry != nullptr ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0),
-                                                            nullptr)
-                          : nullptr;
+      geometry != nullptr
+          ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr)
+          : nullptr;
   std::optional<xcb_configure_notify_event_t> actual;
   if (at != nullptr) {
     xcb_configure_notify_event_t e{};
@@ -59,7 +59,8 @@ void Announce(const xcb_configure_notify_event_t& actual) {
 WindowPlace::WindowPlace(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
   unanswered_.setSingleShot(true);
   unanswered_.setInterval(kMoveAnswerMs);
-  QObject::connect(&unanswered_, &QTimer::timeout, this, [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
+  QObject::connect(&unanswered_, &QTimer::timeout, this,
+                   [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
   qApp->installNativeEventFilter(this);
 }
 

@@ -86,13 +86,13 @@ void AccessibilityLauncher::SetSwitches(bool screen_reader) {
 }
 
 pid_t AccessibilityLauncher::OwnerPid() {
-  const std::string owned = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                        "--object-path", "/org/freedesktop/DBus", "--method",
-                                        "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
+  const std::string owned =
+      Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
   if (owned.find("true") == std::string::npos) return -1;
-  const std::string pid = Output(x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                      "--object-path", "/org/freedesktop/DBus", "--method",
-                                      "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.a11y.Bus"});
+  const std::string pid = Output(
+      x_, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+           "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.a11y.Bus"});
   std::smatch m;
   return std::regex_search(pid, m, std::regex("uint32 ([0-9]+)")) ? std::stoi(m[1]) : -1;
 }
@@ -116,8 +116,8 @@ std::set<std::string> AccessibilityLauncher::Applications() {
 // --- the screen reader's questions -------------------------------------------
 
 std::string ScreenReader::Call(const Object& o, const std::vector<std::string>& method_and_arguments) {
-  std::vector<std::string> argv = {"gdbus", "call", "--address", bus_, "--dest", o.bus, "--object-path", o.path,
-                                   "--method"};
+  std::vector<std::string> argv = {"gdbus", "call",          "--address", bus_,      "--dest",
+                                   o.bus,   "--object-path", o.path,      "--method"};
   argv.insert(argv.end(), method_and_arguments.begin(), method_and_arguments.end());
   return Output(x_, argv);
 }

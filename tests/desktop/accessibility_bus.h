@@ -46,7 +46,7 @@ class AccessibilityLauncher {
 
 // One object on the accessibility bus.
 struct Object {
-  std::string bus;   // the application's unique name
+  std::string bus;  // the application's unique name
   std::string path;
   friend bool operator==(const Object&, const Object&) = default;
 };

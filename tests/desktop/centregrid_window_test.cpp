@@ -14,8 +14,8 @@ struct Step {
   Rgb line, label;
 };
 const Step kSteps[] = {
-    {kRed, kYellow},   {kBlack, kYellow}, {kYellow, kYellow},       {kBlack, kLime},         {kAqua, kYellow},
-    {kBlack, kFuchsia}, {{255, 0, 128}, kYellow}, {kBlack, kWhite}, {{0, 128, 255}, kYellow}, {kBlack, kAqua},
+    {kRed, kYellow},    {kBlack, kYellow},        {kYellow, kYellow}, {kBlack, kLime},          {kAqua, kYellow},
+    {kBlack, kFuchsia}, {{255, 0, 128}, kYellow}, {kBlack, kWhite},   {{0, 128, 255}, kYellow}, {kBlack, kAqua},
 };
 constexpr int kLabelRows[] = {16, 238, 460};
 constexpr Rgb kInk = kBlack;  // the "7"'s own text colour, and the desktop's text colour here
@@ -180,13 +180,15 @@ TEST_F(CentreGridWindow, DragsByAnyMarkBracketLabelOrTheStripButNotByTheToolbars
   const struct {
     Point at;
     int dx, dy;
-  } drags[] = {{{363, 100}, 30, 20}, {{363, 474}, -25, 15}, {{364, 19}, 40, -5}, {{723, 300}, -10, -10},
-               {{10, 510}, 17, 9}};
+  } drags[] = {
+      {{363, 100}, 30, 20}, {{363, 474}, -25, 15}, {{364, 19}, 40, -5}, {{723, 300}, -10, -10}, {{10, 510}, 17, 9}};
   for (const auto& d : drags) {
     const Point start = g.Origin();
     desk::Drag(g.x(), g.At(d.at), {g.At(d.at).x + d.dx, g.At(d.at).y + d.dy}, 8);
-    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{start.x + d.dx, start.y + d.dy}; }))
-        << "pressed at " << d.at << ": window at " << g.Origin();
+    EXPECT_TRUE(g.WaitFor([&] {
+      return g.Origin() == Point{start.x + d.dx, start.y + d.dy};
+    })) << "pressed at "
+        << d.at << ": window at " << g.Origin();
   }
   // The toolbar panel's face between the down arrow and the stay-on-top button.
   const Point start = g.Origin();

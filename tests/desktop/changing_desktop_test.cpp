@@ -65,7 +65,8 @@ TEST_P(ChangingDesktop, AWindowManagerThatDiesMidDragLeavesTheWindowWhereTheDrag
   desk::Press(g.x());
   std::this_thread::sleep_for(desk::kDragHold);
   desk::SyncWithWindowManager(g.x());
-  for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), place.x + guide.strip.x + 4 * i, place.y + guide.strip.y + 3 * i);
+  for (int i = 1; i <= 10; ++i)
+    desk::MovePointer(g.x(), place.x + guide.strip.x + 4 * i, place.y + guide.strip.y + 3 * i);
   const Point dragged{place.x + 40, place.y + 30};
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == dragged; })) << "the manager's move left it at " << g.Origin();
   g.x().KillWindowManager();
@@ -74,11 +75,14 @@ TEST_P(ChangingDesktop, AWindowManagerThatDiesMidDragLeavesTheWindowWhereTheDrag
 
   g.Click(guide.nudge.x, guide.nudge.y);
   const Point nudged{dragged.x + guide.step.x, dragged.y + guide.step.y};
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == nudged; })) << "the nudge took it to " << g.Origin() << g.app().Describe();
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == nudged; }))
+      << "the nudge took it to " << g.Origin() << g.app().Describe();
 
   desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x - 25, guide.strip.y + 15));
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{nudged.x - 25, nudged.y + 15}; }))
-      << "with no manager left a drag took it to " << g.Origin();
+  EXPECT_TRUE(g.WaitFor([&] {
+    return g.Origin() == Point{nudged.x - 25, nudged.y + 15};
+  })) << "with no manager left a drag took it to "
+      << g.Origin();
   EXPECT_TRUE(g.app().Running()) << g.app().Describe();
 }
 

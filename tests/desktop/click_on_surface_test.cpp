@@ -22,7 +22,7 @@ struct Guide {
   std::vector<Point> surface;  // points of the window's own surface: strips, marks, labels
   Point nudge;                 // a nudge button, and the way it moves the window
   Point step;
-  std::optional<Point> warp;   // where that nudge puts the pointer back, on guides that do
+  std::optional<Point> warp;  // where that nudge puts the pointer back, on guides that do
 };
 
 const Guide kGuides[] = {
@@ -34,8 +34,8 @@ const Guide kGuides[] = {
 
 // How the click reaches the program.
 enum class ClickKind {
-  kTap,          // press and release with nothing between them
-  kWhileBusy,    // an ordinary 80 ms click while the program is stopped for 300 ms
+  kTap,        // press and release with nothing between them
+  kWhileBusy,  // an ordinary 80 ms click while the program is stopped for 300 ms
 };
 
 struct Case {
@@ -79,7 +79,8 @@ TEST_P(ClickOnSurface, LeavesTheWindowWhereItIsAndTheNextClickReachesTheWindow) 
     ClickAt(g.At(at));
     const Point nudge = g.At(guide.nudge);
     for (int i = 1; i <= 8; ++i)
-      desk::MovePointer(g.x(), g.At(at).x + (nudge.x - g.At(at).x) * i / 8, g.At(at).y + (nudge.y - g.At(at).y) * i / 8);
+      desk::MovePointer(g.x(), g.At(at).x + (nudge.x - g.At(at).x) * i / 8,
+                        g.At(at).y + (nudge.y - g.At(at).y) * i / 8);
     desk::SyncWithWindowManager(g.x());
     EXPECT_EQ(g.Origin(), start) << "clicked at " << at << ": the window followed the pointer";
     desk::Click(g.x(), nudge);

@@ -12,7 +12,9 @@ namespace guides {
 constexpr Rect InToolbar(int l, int t, int w, int h) { return {12 + l, 485 + t, w, h}; }
 // The lines stand in columns 0 and 212 from row 2 to row 479, the strip
 // fills rows 480 to 520 across columns 0 to 212; the rest is see-through.
-bool ColumnGuideShapeAtStart(int x, int y) { return (y >= 2 && y <= 479 && (x == 0 || x == 212)) || (y >= 480 && x <= 212); }
+bool ColumnGuideShapeAtStart(int x, int y) {
+  return (y >= 2 && y <= 479 && (x == 0 || x == 212)) || (y >= 480 && x <= 212);
+}
 
 const ExtentGuidePlaces kColumnGuide{
     .name = "colguide",

@@ -181,8 +181,8 @@ TEST_P(DensityTest, LooksAsOnAPlainDesktop) {
   EXPECT_GT(dense.window.pixels.Count(kYellow), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DensityTest, ::testing::Combine(::testing::ValuesIn(kGuides),
-                                                                   ::testing::ValuesIn(kDensities)),
+INSTANTIATE_TEST_SUITE_P(Desktops, DensityTest,
+                         ::testing::Combine(::testing::ValuesIn(kGuides), ::testing::ValuesIn(kDensities)),
                          [](const ::testing::TestParamInfo<GuideAndDensity>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

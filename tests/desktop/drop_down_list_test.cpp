@@ -42,7 +42,8 @@ TEST(RowGuideDropDownList, ShowsAllEightItemsInRowsFourteenPixelsHigh) {
           band.second = y - band.first + 1;
         }
       return bands_seen == 1 && band.first <= 1 + 14 * item + 7 && 1 + 14 * item + 7 < band.first + band.second;
-    })) << "item " << item << " is highlighted under the pointer";
+    })) << "item "
+        << item << " is highlighted under the pointer";
     bands.push_back(band);
   }
   g.SaveScreen("list");

@@ -78,7 +78,6 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-
 // The message of an error box as its pixels show it: the dark pixels right
 // of the stop icon, above the row of the OK button.
 class ShownMessage {
@@ -105,8 +104,10 @@ class ShownMessage {
     std::vector<std::pair<int, int>> bands;
     for (int y = 0; y < box_.height(); ++y) {
       if (!RowHasInk(y)) continue;
-      if (!bands.empty() && bands.back().second >= y - 3) bands.back().second = y;
-      else bands.emplace_back(y, y);
+      if (!bands.empty() && bands.back().second >= y - 3)
+        bands.back().second = y;
+      else
+        bands.emplace_back(y, y);
     }
     if (bands.size() < 2) return;
     top_ = bands.front().first;

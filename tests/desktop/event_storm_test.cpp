@@ -53,39 +53,81 @@ struct Storm {
 
 // Window coordinates; the close buttons are left out on purpose.
 const Storm kStorms[] = {
-    {"rowguide", ROWGUIDE_BINARY,
-     {{19, 49, 15, 12}, {19, 65, 15, 13}, {19, 81, 15, 13}, {19, 96, 15, 13}, {19, 129, 15, 13},  // nudges, on top
-      {18, 164, 9, 9}, {28, 164, 9, 9},                                                             // chips
-      {3, 46, 9, 14}, {3, 196, 9, 14}, {3, 60, 9, 136},                                            // scroll bar
-      {1, 12, 39, 22}},                                                                            // drop-down
+    {"rowguide",
+     ROWGUIDE_BINARY,
+     {{19, 49, 15, 12},
+      {19, 65, 15, 13},
+      {19, 81, 15, 13},
+      {19, 96, 15, 13},
+      {19, 129, 15, 13},  // nudges, on top
+      {18, 164, 9, 9},
+      {28, 164, 9, 9},  // chips
+      {3, 46, 9, 14},
+      {3, 196, 9, 14},
+      {3, 60, 9, 136},   // scroll bar
+      {1, 12, 39, 22}},  // drop-down
      {{0, 36, 41, 8}, {0, 176, 41, 38}, {12, 46, 3, 118}},
      Rect{2, 14, 24, 18},
-     Measure::kRows, 300, {}, {25, 150}},
-    {"colguide", COLGUIDE_BINARY,
-     {{14, 488, 15, 12}, {27, 488, 15, 13}, {44, 488, 15, 13}, {61, 488, 15, 13}, {111, 488, 12, 13},
-      {148, 485, 9, 9}, {148, 495, 9, 9},
-      {13, 508, 14, 9}, {183, 508, 14, 9}, {27, 508, 156, 9},
+     Measure::kRows,
+     300,
+     {},
+     {25, 150}},
+    {"colguide",
+     COLGUIDE_BINARY,
+     {{14, 488, 15, 12},
+      {27, 488, 15, 13},
+      {44, 488, 15, 13},
+      {61, 488, 15, 13},
+      {111, 488, 12, 13},
+      {148, 485, 9, 9},
+      {148, 495, 9, 9},
+      {13, 508, 14, 9},
+      {183, 508, 14, 9},
+      {27, 508, 156, 9},
       {160, 483, 39, 22}},
      {{0, 480, 12, 41}, {199, 480, 14, 41}, {14, 518, 180, 3}},
      Rect{162, 485, 24, 18},
-     Measure::kColumns, 300, {}, {133, 494}},
-    {"lineguide", LINEGUIDE_BINARY,
+     Measure::kColumns,
+     300,
+     {},
+     {133, 494}},
+    {"lineguide",
+     LINEGUIDE_BINARY,
      {{5, 17, 15, 13}, {5, 32, 15, 13}, {21, 17, 15, 13}, {10, 4, 9, 9}, {22, 4, 9, 9}},
      {{0, 50, 41, 19}},
      std::nullopt,
-     Measure::kNone, 0, {5, 32, 15, 13}, {28, 39}},
-    {"centregrid", CENTREGRID_BINARY,
+     Measure::kNone,
+     0,
+     {5, 32, 15, 13},
+     {28, 39}},
+    {"centregrid",
+     CENTREGRID_BINARY,
      {{300, 504, 15, 13}, {313, 504, 15, 13}, {330, 504, 15, 13}, {347, 504, 15, 13}, {384, 504, 12, 13}},
      {{3, 500, 295, 21}, {431, 500, 293, 21}, {100, 20, 200, 200}},  // the strip, and marks, brackets, labels
      std::nullopt,
-     Measure::kNone, 0, {347, 504, 15, 13}, {420, 510}},
+     Measure::kNone,
+     0,
+     {347, 504, 15, 13},
+     {420, 510}},
 };
 
-const KeySym kKeys[] = {XK_0, XK_1, XK_2, XK_5, XK_9, XK_a, XK_x, XK_space, XK_minus, XK_plus,
-                        XK_BackSpace, XK_Delete, XK_Return, XK_Escape, XK_Tab, XK_Up, XK_Down,
-                        XK_Left, XK_Right, XK_Home, XK_End, XK_Page_Up, XK_Page_Down};
-const char* const kPastes[] = {"7", "12", "-3", " 4", "0x9", "$5", "2147483648", "row",
-                               "\xe2\x80\xae" "evil", "a\nb", "\xd9\xa3", "8\t", "00000000000000000006"};
+const KeySym kKeys[] = {XK_0,     XK_1,    XK_2,         XK_5,      XK_9,      XK_a,       XK_x,        XK_space,
+                        XK_minus, XK_plus, XK_BackSpace, XK_Delete, XK_Return, XK_Escape,  XK_Tab,      XK_Up,
+                        XK_Down,  XK_Left, XK_Right,     XK_Home,   XK_End,    XK_Page_Up, XK_Page_Down};
+const char* const kPastes[] = {"7",
+                               "12",
+                               "-3",
+                               " 4",
+                               "0x9",
+                               "$5",
+                               "2147483648",
+                               "row",
+                               "\xe2\x80\xae"
+                               "evil",
+                               "a\nb",
+                               "\xd9\xa3",
+                               "8\t",
+                               "00000000000000000006"};
 
 void PrintTo(const Storm& s, std::ostream* os) { *os << s.name; }
 
@@ -103,7 +145,9 @@ class EventStorm : public ::testing::TestWithParam<Storm> {
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   Point Inside(const Rect& r) { return {Uniform(r.x, r.x + r.width - 1), Uniform(r.y, r.y + r.height - 1)}; }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Uniform(0, int(v.size()) - 1))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(Uniform(0, int(v.size()) - 1))];
+  }
 
   // Error boxes and anything else the program put up besides its window:
   // closed with Return (their default button), else Escape.
@@ -310,8 +354,8 @@ TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
   for (const auto& [phase_end, measure_after] : {std::pair{until(2), true}, std::pair{until(seconds_), false}}) {
     while (std::chrono::steady_clock::now() < phase_end) {
       CloseBoxes(g);
-      ASSERT_TRUE(g.app().Running()) << "after " << actions << " actions, seed " << seed_ << ": "
-                                     << g.app().Describe() << LastActions();
+      ASSERT_TRUE(g.app().Running()) << "after " << actions << " actions, seed " << seed_ << ": " << g.app().Describe()
+                                     << LastActions();
       OneAction(g, s, clipboard, home);
       ++actions;
     }
@@ -320,8 +364,8 @@ TEST_P(EventStorm, TheGuideSurvivesAndKeepsItsShape) {
   CloseBoxes(g);
   ASSERT_TRUE(g.app().Running()) << "seed " << seed_ << ": " << g.app().Describe();
   const long end_kib = ResidentKiB(g.app().pid());
-  std::cout << s.name << ": " << actions << " actions, " << boxes_closed_ << " boxes closed, resident "
-            << warm_kib << " KiB after the warm-up, " << end_kib << " KiB at the end\n";
+  std::cout << s.name << ": " << actions << " actions, " << boxes_closed_ << " boxes closed, resident " << warm_kib
+            << " KiB after the warm-up, " << end_kib << " KiB at the end\n";
 
   SettleAndCheck(g, s);
 #ifndef DESK_SANITIZED_BUILD

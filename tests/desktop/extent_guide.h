@@ -24,23 +24,23 @@ struct ToolButton {
 struct ExtentGuidePlaces {
   const char* name;  // the program's, which also titles its error box
   const char* binary;
-  Rect place;                                // where it opens on a 1920 x 1080 screen
-  bool (*in_shape_at_start)(int wx, int wy); // the layout's union
-  bool upright_lines;  // the column guide's: its lines are read along a row
-  int read_at;         // the column (or row) the lines are read along
-  int min_extent;      // the scroll bar's Min
+  Rect place;                                    // where it opens on a 1920 x 1080 screen
+  bool (*in_shape_at_start)(int wx, int wy);     // the layout's union
+  bool upright_lines;                            // the column guide's: its lines are read along a row
+  int read_at;                                   // the column (or row) the lines are read along
+  int min_extent;                                // the scroll bar's Min
   Lines at_start, four_at_start, nine_at_start;  // the lines, undivided, in 4 and in 9 at the start extent
-  Rect strip;                   // the strip at start
-  art::Picture (*stripe)();     // the picture it shows from its top-left corner
-  std::vector<Rect> over_strip; // the controls lying over it
-  Point uncovered;              // a point of the strip no control covers
-  Point grow, shrink;           // on the scroll bar's arrows
-  Rect scroll_bar;              // where the thin scroll bar lies
+  Rect strip;                                    // the strip at start
+  art::Picture (*stripe)();                      // the picture it shows from its top-left corner
+  std::vector<Rect> over_strip;                  // the controls lying over it
+  Point uncovered;                               // a point of the strip no control covers
+  Point grow, shrink;                            // on the scroll bar's arrows
+  Rect scroll_bar;                               // where the thin scroll bar lies
   Point drop_down_arrow, drop_down_field;
   Rect red_chip, blue_chip;
-  Point panel_face;  // on the toolbar panel's face
-  Rect label;        // the extent label's place, 20 x 14 from its top-left corner
-  Point see_through; // inside the window but outside its shape, 30 pixels clear of any line
+  Point panel_face;             // on the toolbar panel's face
+  Rect label;                   // the extent label's place, 20 x 14 from its top-left corner
+  Point see_through;            // inside the window but outside its shape, 30 pixels clear of any line
   std::vector<Point> on_lines;  // points on guide lines
   ToolButton left, right, up, down, on_top, close;  // in stored order: a later one lies above
 };
@@ -67,7 +67,9 @@ class ExtentGuideScreen {
 
   // The error box: a window of the program titled with its name.
   Window ErrorBox();
-  bool WaitForErrorBox() { return g.WaitFor([&] { return ErrorBox() != 0; }); }
+  bool WaitForErrorBox() {
+    return g.WaitFor([&] { return ErrorBox() != 0; });
+  }
   // Closed with Enter; the guide is the active window again after it.
   void CloseErrorBox();
 

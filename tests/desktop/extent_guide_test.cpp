@@ -38,7 +38,8 @@ TEST_P(ExtentGuideTest, ShowsTheStripeTheChipsTheLabelAndTheThinScrollBar) {
   g.SaveScreen("start");
   const Rect strip = places.strip;
   auto covered = [&](int x, int y) {
-    return std::any_of(places.over_strip.begin(), places.over_strip.end(), [&](const Rect& r) { return r.Contains(x, y); });
+    return std::any_of(places.over_strip.begin(), places.over_strip.end(),
+                       [&](const Rect& r) { return r.Contains(x, y); });
   };
   long stripe_wrong = 0;
   for (int y = strip.y; y < std::min(strip.y + strip.height, shot.height()); ++y)

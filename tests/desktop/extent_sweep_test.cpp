@@ -84,7 +84,8 @@ class Frame {
         if (shape.Contains(x, y) != expected.in_shape) {
           if (++wrong <= 3) faults << " shape " << (expected.in_shape ? "lacks " : "has ") << x << "," << y << ";";
         } else if (expected.colour && shot.pixel(x, y) != *expected.colour) {
-          if (++wrong <= 3) faults << " " << x << "," << y << ": " << shot.pixel(x, y) << " not " << *expected.colour << ";";
+          if (++wrong <= 3)
+            faults << " " << x << "," << y << ": " << shot.pixel(x, y) << " not " << *expected.colour << ";";
         }
       }
     if (wrong == 0) return "";
@@ -172,8 +173,8 @@ TEST_P(ExtentGuideTest, EveryStepOfASweepShowsTheWholeFrameTheRulesGive) {
           faults = frame.Faults(shot, g.Shape(), same_p);
           return faults.empty();
         }))
-      return ::testing::AssertionFailure() << "P " << frame.p << (down ? " on the way down: " : " on the way up: ")
-                                           << faults;
+      return ::testing::AssertionFailure()
+             << "P " << frame.p << (down ? " on the way down: " : " on the way up: ") << faults;
     if (!down) {
       // What the label and the scroll bar show at this P, once they are still.
       shot = g.SettledShot();

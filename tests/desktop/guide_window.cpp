@@ -81,8 +81,8 @@ GuideWindow::~GuideWindow() {
                          "." + name + "." + std::to_string(getpid()) + ".png";
       std::replace(file.begin(), file.end(), '/', '_');  // parameterised tests' names
 
-      std::cerr << (image.SavePng((dir / file).string()) ? "screen saved: " : "could not save ") << (dir / file).string()
-                << "\n";
+      std::cerr << (image.SavePng((dir / file).string()) ? "screen saved: " : "could not save ")
+                << (dir / file).string() << "\n";
     }
   } catch (const std::exception& e) {
     std::cerr << "could not save the failing test's screens: " << e.what() << "\n";

@@ -45,8 +45,14 @@ class GuideWindow {
   Window window() const { return window_; }
 
   Rect Geometry();  // in root coordinates
-  Point Origin() { const Rect g = Geometry(); return {g.x, g.y}; }
-  Point At(int wx, int wy) { const Point o = Origin(); return {o.x + wx, o.y + wy}; }
+  Point Origin() {
+    const Rect g = Geometry();
+    return {g.x, g.y};
+  }
+  Point At(int wx, int wy) {
+    const Point o = Origin();
+    return {o.x + wx, o.y + wy};
+  }
   Point At(Point w) { return At(w.x, w.y); }
   desk::ShapeMask Shape();
   // The window's pixels, (0, 0) at its top-left corner.

@@ -262,6 +262,8 @@ TEST_P(InstalledProgram, ShowsTheSameWindowAsTheBuiltOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, InstalledProgram, testing::ValuesIn(built::kPrograms),
-                         [](const testing::TestParamInfo<built::Program>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<built::Program>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

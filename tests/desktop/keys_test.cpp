@@ -45,10 +45,9 @@ struct Nudge {
 };
 
 const Nudge kNudges[] = {
-    {XK_Left, 0, {-1, 0}, true},           {XK_Right, 0, {1, 0}, true},
-    {XK_Up, 0, {0, -1}, false},            {XK_Down, 0, {0, 1}, false},
-    {XK_Left, ShiftMask, {-10, 0}, true},  {XK_Right, ShiftMask, {10, 0}, true},
-    {XK_Up, ShiftMask, {0, -10}, false},   {XK_Down, ShiftMask, {0, 10}, false},
+    {XK_Left, 0, {-1, 0}, true},         {XK_Right, 0, {1, 0}, true},          {XK_Up, 0, {0, -1}, false},
+    {XK_Down, 0, {0, 1}, false},         {XK_Left, ShiftMask, {-10, 0}, true}, {XK_Right, ShiftMask, {10, 0}, true},
+    {XK_Up, ShiftMask, {0, -10}, false}, {XK_Down, ShiftMask, {0, 10}, false},
 };
 
 class GuideKeysTest : public ::testing::TestWithParam<const GuideKeys*> {
@@ -190,12 +189,30 @@ struct ExtentKeys {
 };
 
 const ExtentKeys kExtentGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, false, 300, 214, 768, {1, 12, 27, 22}, {34, 22},
-     {{2, {0, 106, 213}}, {4, {0, 53, 106, 159, 213}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}},
+    {"rowguide",
+     ROWGUIDE_BINARY,
+     false,
+     300,
+     214,
+     768,
+     {1, 12, 27, 22},
+     {34, 22},
+     {{2, {0, 106, 213}},
+      {4, {0, 53, 106, 159, 213}},
+      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}},
       {3, {0, 71, 142, 213}}},
      false},
-    {"colguide", COLGUIDE_BINARY, true, 100, 213, 1024, {160, 483, 27, 22}, {194, 493},
-     {{2, {0, 105, 212}}, {4, {0, 53, 106, 159, 212}}, {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}},
+    {"colguide",
+     COLGUIDE_BINARY,
+     true,
+     100,
+     213,
+     1024,
+     {160, 483, 27, 22},
+     {194, 493},
+     {{2, {0, 105, 212}},
+      {4, {0, 53, 106, 159, 212}},
+      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}},
       {3, {0, 71, 142, 212}}},
      true},
 };
@@ -280,9 +297,9 @@ TEST_P(ExtentKeysTest, ExtentKeysStepAsTheScrollBarDoesAndStopAtItsLimits) {
     int by;
   };
   const Step steps[] = {
-      {XK_Next, 0, +1},         {XK_Next, ShiftMask, +10},        {XK_plus, 0, +1},
-      {XK_equal, 0, +1},        {XK_KP_Add, 0, +1},               {XK_KP_Add, ShiftMask, +10},
-      {XK_minus, 0, -1},        {XK_KP_Subtract, 0, -1},          {XK_KP_Subtract, ShiftMask, -10},
+      {XK_Next, 0, +1},           {XK_Next, ShiftMask, +10}, {XK_plus, 0, +1},
+      {XK_equal, 0, +1},          {XK_KP_Add, 0, +1},        {XK_KP_Add, ShiftMask, +10},
+      {XK_minus, 0, -1},          {XK_KP_Subtract, 0, -1},   {XK_KP_Subtract, ShiftMask, -10},
       {XK_Prior, ShiftMask, -10}, {XK_Prior, 0, -1},
   };
   int p = min;

@@ -111,8 +111,8 @@ TEST_F(LineGuideWindow, ClicksOffTheStripAndLineReachTheWindowBeneath) {
 TEST_F(LineGuideWindow, DragsByTheUncoveredStripOnly) {
   const Point start = g.Origin();
   // The line, the toolbar panel's face, both chips, a nudge and the close button.
-  for (const Point on : {Point{300, 0}, Point{664, 0}, Point{20, 14}, Point{36, 40}, kRedChip, kBlueChip,
-                         Point{12, 36}, Point{28, 38}}) {
+  for (const Point on : {Point{300, 0}, Point{664, 0}, Point{20, 14}, Point{36, 40}, kRedChip, kBlueChip, Point{12, 36},
+                         Point{28, 38}}) {
     desk::Drag(g.x(), g.At(on), {g.At(on).x + 40, g.At(on).y + 30});
     EXPECT_EQ(g.Origin(), start) << "pressed at " << on;
   }

@@ -148,8 +148,8 @@ class Monitors : public ::testing::TestWithParam<Case> {
     }
     ASSERT_TRUE(Xrandr(*x_, outputs));
     for (std::size_t i = 0; i < layout.split.size(); ++i)
-      ASSERT_TRUE(Xrandr(*x_, {"--setmonitor", "S" + std::to_string(i), RandrGeometry(layout.split[i]),
-                               i == 0 ? "DUMMY0" : "none"}));
+      ASSERT_TRUE(Xrandr(
+          *x_, {"--setmonitor", "S" + std::to_string(i), RandrGeometry(layout.split[i]), i == 0 ? "DUMMY0" : "none"}));
     std::string listing;
     ASSERT_TRUE(Xrandr(*x_, {"--listmonitors"}, &listing));
     std::vector<Rect> listed = ListedMonitors(listing), wanted = layout.Monitors();

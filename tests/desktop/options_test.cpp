@@ -23,8 +23,8 @@ struct Guide {
   const char* extent = nullptr;  // the option that sets it
   bool upright_lines = false;    // the column guide's extent is its width
   int min_extent = 0, max_extent = 0;
-  Point grow;                    // on the scroll bar's growing arrow
-  Point thumb;                   // on its thumb at the start
+  Point grow;   // on the scroll bar's growing arrow
+  Point thumb;  // on its thumb at the start
   const char* division = nullptr;
   // The whole drop-down, its arrow at the right. Where the mouse clicks a
   // button or the scroll bar, it takes the focus from the column guide's
@@ -33,10 +33,32 @@ struct Guide {
   Rect drop_down;
 };
 
-const Guide kRowGuide{"rowguide", ROWGUIDE_BINARY, {704, 433, 512, 214}, {19, 129, 15, 13}, Rect{28, 164, 9, 9},
-                      "height", false, 214, 768, {7, 205}, {7, 62}, "rows", {1, 12, 39, 22}};
-const Guide kColumnGuide{"colguide", COLGUIDE_BINARY, {853, 279, 214, 521}, {111, 488, 12, 13}, Rect{148, 485, 9, 9},
-                         "width", true, 213, 1024, {191, 512}, {30, 512}, "columns", {160, 483, 39, 22}};
+const Guide kRowGuide{"rowguide",
+                      ROWGUIDE_BINARY,
+                      {704, 433, 512, 214},
+                      {19, 129, 15, 13},
+                      Rect{28, 164, 9, 9},
+                      "height",
+                      false,
+                      214,
+                      768,
+                      {7, 205},
+                      {7, 62},
+                      "rows",
+                      {1, 12, 39, 22}};
+const Guide kColumnGuide{"colguide",
+                         COLGUIDE_BINARY,
+                         {853, 279, 214, 521},
+                         {111, 488, 12, 13},
+                         Rect{148, 485, 9, 9},
+                         "width",
+                         true,
+                         213,
+                         1024,
+                         {191, 512},
+                         {30, 512},
+                         "columns",
+                         {160, 483, 39, 22}};
 const Guide kLineGuide{"lineguide", LINEGUIDE_BINARY, {626, 505, 667, 69}, {21, 17, 15, 13}, Rect{22, 4, 9, 9}};
 const Guide kCentreGrid{"centregrid", CENTREGRID_BINARY, {40, 10, 727, 521}, {384, 504, 12, 13}, std::nullopt};
 
@@ -168,12 +190,15 @@ TEST_P(ExtentGuide, ExtentMovesTheScrollBarThere) {
 
   // Its far end, where a drag of the thumb far past it ends.
   GuideWindow dragged(guide.binary);
-  const Point past = guide.upright_lines ? Point{guide.thumb.x + 600, guide.thumb.y} : Point{guide.thumb.x, guide.thumb.y + 600};
+  const Point past =
+      guide.upright_lines ? Point{guide.thumb.x + 600, guide.thumb.y} : Point{guide.thumb.x, guide.thumb.y + 600};
   desk::Drag(dragged.x(), dragged.At(guide.thumb), dragged.At(past), 40);
-  const auto extent = [&](GuideWindow& g) { const Rect r = g.Geometry(); return guide.upright_lines ? r.width : r.height; };
+  const auto extent = [&](GuideWindow& g) {
+    const Rect r = g.Geometry();
+    return guide.upright_lines ? r.width : r.height;
+  };
   ASSERT_TRUE(dragged.WaitFor([&] { return extent(dragged) == guide.max_extent; })) << dragged.Geometry();
-  GuideWindow longest =
-      StartedWith(guide, {std::string("--") + guide.extent + "=" + std::to_string(guide.max_extent)});
+  GuideWindow longest = StartedWith(guide, {std::string("--") + guide.extent + "=" + std::to_string(guide.max_extent)});
   EXPECT_TRUE(longest.WaitFor([&] { return longest.Geometry() == dragged.Geometry(); }))
       << longest.Geometry() << " against " << dragged.Geometry();
   EXPECT_TRUE(LookAlike(longest, dragged, guide.drop_down));
@@ -189,11 +214,12 @@ TEST_P(ExtentGuide, DivisionIsAPickFromTheList) {
   EXPECT_TRUE(LookAlike(asked, plain, guide.drop_down));
   EXPECT_TRUE(SameShape(asked, plain));
   // The field shows the item's text: the same dark pixels, less the cursor.
-  const desk::Image field_asked = desk::Screenshot(asked.x(), {asked.At(guide.drop_down.x, 0).x,
-                                                               asked.At(0, guide.drop_down.y).y, 20, guide.drop_down.height});
+  const desk::Image field_asked = desk::Screenshot(
+      asked.x(), {asked.At(guide.drop_down.x, 0).x, asked.At(0, guide.drop_down.y).y, 20, guide.drop_down.height});
   GuideWindow untouched(guide.binary);
   const desk::Image field_untouched = desk::Screenshot(
-      untouched.x(), {untouched.At(guide.drop_down.x, 0).x, untouched.At(0, guide.drop_down.y).y, 20, guide.drop_down.height});
+      untouched.x(),
+      {untouched.At(guide.drop_down.x, 0).x, untouched.At(0, guide.drop_down.y).y, 20, guide.drop_down.height});
   EXPECT_FALSE(SamePixels(field_asked, field_untouched)) << "the field still shows its start text";
 }
 
@@ -205,9 +231,9 @@ TEST_P(ExtentGuide, AllOptionsTogetherAreTheMouseWorkInTurn) {
   plain.Click(Centre(guide.on_top).x, Centre(guide.on_top).y);
   ASSERT_TRUE(plain.WaitFor([&] { return InAboveBand(plain); }));
 
-  GuideWindow asked = StartedWith(guide, {"--on-top", "--colour", "red", std::string("--") + guide.division, "9",
-                                          std::string("--") + guide.extent + "=" + std::to_string(guide.min_extent + 3),
-                                          "--at", "300,200"});
+  GuideWindow asked = StartedWith(
+      guide, {"--on-top", "--colour", "red", std::string("--") + guide.division, "9",
+              std::string("--") + guide.extent + "=" + std::to_string(guide.min_extent + 3), "--at", "300,200"});
   EXPECT_TRUE(asked.WaitFor([&] { return InAboveBand(asked); }));
   EXPECT_EQ(asked.Origin(), (Point{300, 200}));
   EXPECT_TRUE(LookAlike(asked, plain, guide.drop_down));

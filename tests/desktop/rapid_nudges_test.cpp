@@ -34,15 +34,20 @@ struct GuideNudges {
 constexpr Point kRight{1, 0}, kLeft{-1, 0}, kDown{0, 1}, kUp{0, -1};
 
 const GuideNudges kGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, true,  // toolbar at 15, 45
+    {"rowguide",
+     ROWGUIDE_BINARY,
+     true,  // toolbar at 15, 45
      {{{"right", {19, 65, 15, 13}, kRight}, {"left", {19, 49, 15, 12}, kLeft}},
       {{"down", {19, 96, 15, 13}, kDown}, {"up", {19, 81, 15, 13}, kUp}}}},
-    {"colguide", COLGUIDE_BINARY, true,  // toolbar at 12, 485
+    {"colguide",
+     COLGUIDE_BINARY,
+     true,  // toolbar at 12, 485
      {{{"right", {27, 488, 15, 13}, kRight}, {"left", {14, 488, 13, 12}, kLeft}},
       {{"down", {61, 488, 15, 13}, kDown}, {"up", {44, 488, 15, 13}, kUp}}}},
-    {"lineguide", LINEGUIDE_BINARY, true,
-     {{{"down", {5, 32, 15, 13}, kDown}, {"up", {5, 17, 15, 13}, kUp}}}},
-    {"centregrid", CENTREGRID_BINARY, false,  // toolbar at 298, 502
+    {"lineguide", LINEGUIDE_BINARY, true, {{{"down", {5, 32, 15, 13}, kDown}, {"up", {5, 17, 15, 13}, kUp}}}},
+    {"centregrid",
+     CENTREGRID_BINARY,
+     false,  // toolbar at 298, 502
      {{{"right", {313, 504, 15, 13}, kRight}, {"left", {300, 504, 13, 13}, kLeft}},
       {{"down", {347, 504, 15, 13}, kDown}, {"up", {330, 504, 15, 13}, kUp}}}},
 };
@@ -104,8 +109,8 @@ TEST_P(RapidNudges, EveryNudgeOfAFastBurstCounts) {
           for (int i = 0; i < kClicks; ++i) Click(b);
         }
         expected = expected + kClicks * b.step;
-        ASSERT_TRUE(Settled(expected, b)) << guide.name << ": burst " << burst << " of " << kClicks
-                                          << " clicks on " << b.name;
+        ASSERT_TRUE(Settled(expected, b))
+            << guide.name << ": burst " << burst << " of " << kClicks << " clicks on " << b.name;
       }
     }
     EXPECT_EQ(expected, start);
@@ -130,7 +135,8 @@ TEST_P(RapidNudges, AMoveByTheManagerIsWhereTheNextNudgesStart) {
 // A hundred clicks two milliseconds apart, faster than the window manager
 // answers: the window ends a hundred pixels away, every one counted.
 TEST_P(RapidNudges, AHundredClicksTwoMillisecondsApartMoveTheWindowAHundredPixels) {
-  if (!guide.puts_pointer_back) GTEST_SKIP() << guide.name << "'s nudges leave the pointer where it is: it falls off the button";
+  if (!guide.puts_pointer_back)
+    GTEST_SKIP() << guide.name << "'s nudges leave the pointer where it is: it falls off the button";
   const NudgeButton& b = guide.pairs.front().first;
   const Point start = g.Origin();
   desk::MovePointer(g.x(), g.At(b.click()));
@@ -145,8 +151,8 @@ TEST_P(RapidNudges, AHundredClicksTwoMillisecondsApartMoveTheWindowAHundredPixel
 std::string Name(const ::testing::TestParamInfo<const GuideNudges*>& info) { return info.param->name; }
 void PrintTo(const GuideNudges* g, std::ostream* os) { *os << g->name; }
 
-INSTANTIATE_TEST_SUITE_P(Guides, RapidNudges,
-                         ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]), Name);
+INSTANTIATE_TEST_SUITE_P(Guides, RapidNudges, ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]),
+                         Name);
 
 }  // namespace
 }  // namespace guides

@@ -22,7 +22,8 @@ TEST_F(RowGuideMeasures, DraggingTheThumbMovesThroughThePositionsAndBackToTheMin
   ASSERT_TRUE(g.WaitFor([&] {
     p = g.Geometry().height;
     return p > 300 && s.LinesNow() == Lines{0, p / 3, 2 * (p / 3), p - 1};
-  })) << "P " << p;
+  })) << "P "
+      << p;
   // Quickly back past the top: the strip and lines follow P = 214, the window
   // keeps a height it had, and its shape is that of a window 214 high.
   desk::Drag(g.x(), g.At(7, 126), g.At(7, 20), 3);

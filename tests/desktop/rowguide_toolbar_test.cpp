@@ -15,8 +15,10 @@ TEST(RowGuideToolbar, NudgingPastTheScreenEdgeIsAllowed) {
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == 30; })) << g.Origin();
   for (int i = 0; i < 37; ++i) s.Click(kRowGuide.up, {7, 6});
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == -7; })) << g.Origin();
-  EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == Point{25, 87}; }))
-      << "the pointer still lands on the button, not at " << g.PointerInWindow();
+  EXPECT_TRUE(g.WaitFor([&] {
+    return g.PointerInWindow() == Point{25, 87};
+  })) << "the pointer still lands on the button, not at "
+      << g.PointerInWindow();
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST(RowGuideWithoutDisplay, SaysWhatItNeedsAndExitsWithStatusOne) {
 
 TEST(RowGuideInAWaylandSession, ComesUpOnTheXDisplayAllTheSame) {
   desk::XSession x(1920, 1080, true);
-  desk::App app(x, ROWGUIDE_BINARY, {}, {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"},
-                                        {"XDG_SESSION_TYPE", "wayland"}});
+  desk::App app(x, ROWGUIDE_BINARY, {},
+                {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}});
   const Window w = app.WaitForWindow();
   ASSERT_NE(w, 0u) << app.Describe();
   EXPECT_EQ(desk::RootGeometry(x, w), (Rect{704, 433, 512, 214}));

@@ -58,8 +58,10 @@ class SilentBus {
     taker_ = std::thread([this] {
       while (!stop_) {
         const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) held_.push_back(c), ++connections_;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (c >= 0)
+          held_.push_back(c), ++connections_;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
   }
@@ -167,14 +169,13 @@ TEST_P(AccessibilityAfterAStall, AScreenReaderFindsTheWindowOnceTheBusAnswers) {
   EXPECT_TRUE(app.Running()) << app.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, AccessibilityAfterAStall,
-    ::testing::Values(Stall{"NoStall", false, false, false, true},
-                      Stall{"BusStopped", true, false, false, true},
-                      Stall{"BusStoppedScreenReaderOff", true, false, false, false},
-                      Stall{"LauncherStopped", false, true, false, true},
-                      Stall{"BusStoppedLauncherStartedLater", true, false, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stalls, AccessibilityAfterAStall,
+                         ::testing::Values(Stall{"NoStall", false, false, false, true},
+                                           Stall{"BusStopped", true, false, false, true},
+                                           Stall{"BusStoppedScreenReaderOff", true, false, false, false},
+                                           Stall{"LauncherStopped", false, true, false, true},
+                                           Stall{"BusStoppedLauncherStartedLater", true, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The processes whose parent is this one, leaving out `known`.
 std::set<pid_t> ChildrenBut(const std::set<pid_t>& known) {

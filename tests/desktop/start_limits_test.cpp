@@ -62,7 +62,8 @@ Outcome Await(desk::XSession& x, desk::App& app) {
       lines[0].starts_with("rowguide: "))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no painted window, and " << o.status << " with " << lines.size()
-                                       << " lines:\n" << o.said;
+                                       << " lines:\n"
+                                       << o.said;
 }
 
 // The start-up warning that is held back while the toolkit starts and
@@ -96,13 +97,12 @@ TEST_P(StartedWithClosedStreams, ShowsItsWindowEveryTime) {
   for (desk::App& app : apps) EXPECT_TRUE(app.Running()) << app.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachStream, StartedWithClosedStreams,
-    ::testing::Values(ClosedStreams{"StandardError", "exec \"$0\" 2>&-"},
-                      ClosedStreams{"StandardOutput", "exec \"$0\" >&-"},
-                      ClosedStreams{"StandardInput", "exec \"$0\" <&-"},
-                      ClosedStreams{"AllThree", "exec \"$0\" <&- >&- 2>&-"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachStream, StartedWithClosedStreams,
+                         ::testing::Values(ClosedStreams{"StandardError", "exec \"$0\" 2>&-"},
+                                           ClosedStreams{"StandardOutput", "exec \"$0\" >&-"},
+                                           ClosedStreams{"StandardInput", "exec \"$0\" <&-"},
+                                           ClosedStreams{"AllThree", "exec \"$0\" <&- >&- 2>&-"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Limit {
   const char* name;
@@ -119,15 +119,14 @@ TEST_P(StartedUnderALimit, ShowsAWorkingWindowOrEndsWithOneLine) {
   EXPECT_TRUE(ShowsItsWindowOrSaysWhyInOneLine(o));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachLimit, StartedUnderALimit,
-    ::testing::Values(Limit{"Memory80000KiB", "ulimit -v 80000; exec \"$0\""},
-                      Limit{"Memory200000KiB", "ulimit -v 200000; exec \"$0\""},
-                      Limit{"FourDescriptors", "ulimit -n 4; exec \"$0\""},
-                      Limit{"SixDescriptors", "ulimit -n 6; exec \"$0\""},
-                      Limit{"EightDescriptors", "ulimit -n 8; exec \"$0\""},
-                      Limit{"TwelveDescriptors", "ulimit -n 12; exec \"$0\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachLimit, StartedUnderALimit,
+                         ::testing::Values(Limit{"Memory80000KiB", "ulimit -v 80000; exec \"$0\""},
+                                           Limit{"Memory200000KiB", "ulimit -v 200000; exec \"$0\""},
+                                           Limit{"FourDescriptors", "ulimit -n 4; exec \"$0\""},
+                                           Limit{"SixDescriptors", "ulimit -n 6; exec \"$0\""},
+                                           Limit{"EightDescriptors", "ulimit -n 8; exec \"$0\""},
+                                           Limit{"TwelveDescriptors", "ulimit -n 12; exec \"$0\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A soft limit is the program's to raise: under one alone, the window works.
 TEST(StartedUnderASoftLimit, OfEightDescriptorsShowsAPaintedWindow) {
@@ -145,7 +144,10 @@ TEST(StartedOnAnUnreachableDisplay, ShowsTheDisplaysNameWithItsControlCharacters
   EXPECT_TRUE(app.WaitExit(desk::Duration(8000)).exited(1)) << app.Describe();
   const std::vector<std::string> lines = LinesOf(app.Stderr());
   ASSERT_EQ(lines.size(), 1u) << app.Stderr();
-  EXPECT_NE(lines[0].find(R"(":97\x1b]0;owned\x07\x1b[2J\x0d\u{9b}\x9b)" "\xc3\xa9\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(R"(":97\x1b]0;owned\x07\x1b[2J\x0d\u{9b}\x9b)"
+                          "\xc3\xa9\""),
+            std::string::npos)
+      << lines[0];
   // Nothing a terminal obeys is left: no C0 control but the newline, no C1
   // control, raw or in UTF-8 (an é stays as it is).
   const std::string said = app.Stderr();

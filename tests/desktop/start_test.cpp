@@ -112,8 +112,7 @@ TEST_P(StartedOnTheSecondScreen, ShowsThereEndsTheLaunchFeedbackThereAndAsksItsC
   XSelectInput(x.dpy(), first, PropertyChangeMask);
   XSelectInput(x.dpy(), second, PropertyChangeMask);
   const int owned = GetParam().owned_selection;
-  const Window compositor =
-      XCreateSimpleWindow(x.dpy(), RootWindow(x.dpy(), owned), 0, 0, 1, 1, 0, 0, 0);
+  const Window compositor = XCreateSimpleWindow(x.dpy(), RootWindow(x.dpy(), owned), 0, 0, 1, 1, 0, 0, 0);
   const Atom selection = x.atom("_NET_WM_CM_S" + std::to_string(owned));
   XSetSelectionOwner(x.dpy(), selection, compositor, CurrentTime);
   ASSERT_EQ(XGetSelectionOwner(x.dpy(), selection), compositor);
@@ -135,11 +134,10 @@ TEST_P(StartedOnTheSecondScreen, ShowsThereEndsTheLaunchFeedbackThereAndAsksItsC
   EXPECT_TRUE(app.Running()) << app.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachCompositor, StartedOnTheSecondScreen,
-    ::testing::Values(SecondScreenCompositor{"OnTheFirstScreenOnly", 0, 24},
-                      SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachCompositor, StartedOnTheSecondScreen,
+                         ::testing::Values(SecondScreenCompositor{"OnTheFirstScreenOnly", 0, 24},
+                                           SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
@@ -155,8 +153,7 @@ class OneConnectionDisplay {
  public:
   // With `server_bytes`, the server goes away once it has sent that many
   // bytes to the program.
-  explicit OneConnectionDisplay(desk::XSession& x, std::size_t server_bytes = SIZE_MAX)
-      : server_bytes_(server_bytes) {
+  explicit OneConnectionDisplay(desk::XSession& x, std::size_t server_bytes = SIZE_MAX) : server_bytes_(server_bytes) {
     // A display number of its own, claimed with a lock file as X servers
     // claim theirs, so that no server started meanwhile takes it.
     for (int n = 600; n < 700 && lock_.empty(); ++n) {
@@ -297,7 +294,7 @@ TEST_P(XServerGoneDuringTheStart, EndsTheProgramWithOneLineAndAnErrorStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachPoint, XServerGoneDuringTheStart,
-                         ::testing::Values<std::size_t>(0, 2000, 5000, 8000, 16000, 20000, 25000, 30000,
-                                                                34000, 36000, 37000, 38000));
+                         ::testing::Values<std::size_t>(0, 2000, 5000, 8000, 16000, 20000, 25000, 30000, 34000, 36000,
+                                                        37000, 38000));
 
 }  // namespace

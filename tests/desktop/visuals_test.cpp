@@ -76,13 +76,12 @@ TEST_P(NoVisualToDrawIn, EndsAtOnceWithOneLineAndStatusOneAndMapsNoWindow) {
 
 desk::ScreenOptions EightBit(const char* visual_class) { return {8, {"-cc", visual_class}}; }
 
-INSTANTIATE_TEST_SUITE_P(
-    EightBitPseudoColor, NoVisualToDrawIn,
-    ::testing::Values(NoVisualCase{"rowguide", ROWGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
-                      NoVisualCase{"colguide", COLGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
-                      NoVisualCase{"lineguide", LINEGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
-                      NoVisualCase{"centregrid", CENTREGRID_BINARY, {8, {}}, "8-bit PseudoColor"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EightBitPseudoColor, NoVisualToDrawIn,
+                         ::testing::Values(NoVisualCase{"rowguide", ROWGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
+                                           NoVisualCase{"colguide", COLGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
+                                           NoVisualCase{"lineguide", LINEGUIDE_BINARY, {8, {}}, "8-bit PseudoColor"},
+                                           NoVisualCase{"centregrid", CENTREGRID_BINARY, {8, {}}, "8-bit PseudoColor"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every other kind of 8-bit screen: the toolkit paints in none of them, and
 // the 32-bit visuals with an alpha channel that some of them offer show on
@@ -126,8 +125,9 @@ desk::Image AsShown(desk::XSession& x, Rect area) {
         XColor c{};
         c.pixel = pixel;
         XQueryColor(x.dpy(), shown_through, &c);
-        it = colours.emplace(pixel, Rgb{static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
-                                        static_cast<std::uint8_t>(c.blue >> 8)})
+        it = colours
+                 .emplace(pixel, Rgb{static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
+                                     static_cast<std::uint8_t>(c.blue >> 8)})
                  .first;
       }
       image.set_pixel(x0, y, it->second);
@@ -156,9 +156,7 @@ std::ostream& operator<<(std::ostream& os, const ColourCase& c) {
 }
 
 // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S0).
-bool Compositing(desk::XSession& x) {
-  return XGetSelectionOwner(x.dpy(), x.atom("_NET_WM_CM_S0")) != 0;
-}
+bool Compositing(desk::XSession& x) { return XGetSelectionOwner(x.dpy(), x.atom("_NET_WM_CM_S0")) != 0; }
 
 class DirectColorDefault : public ::testing::TestWithParam<ColourCase> {
  protected:
@@ -167,7 +165,8 @@ class DirectColorDefault : public ::testing::TestWithParam<ColourCase> {
     // A compositor draws every window into the default visual, shown through
     // the default colour map: the screen's colours are then its business.
     // Without one, xfwm4 installs the active window's colour map.
-    desk::App off(x, "xfconf-query", {"-c", "xfwm4", "-p", "/general/use_compositing", "-n", "-t", "bool", "-s", "false"});
+    desk::App off(x, "xfconf-query",
+                  {"-c", "xfwm4", "-p", "/general/use_compositing", "-n", "-t", "bool", "-s", "false"});
     ASSERT_TRUE(off.WaitExit().ok()) << off.Describe();
     ASSERT_TRUE(desk::WaitUntil([&] { return !Compositing(x); }));
   }
@@ -220,9 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The red centre mark, down to row 459.
         ColourCase{"centregrid", CENTREGRID_BINARY, desk::WindowManager::kNone, {363, 450, 1, 10}, kRed},
         ColourCase{"centregrid", CENTREGRID_BINARY, desk::WindowManager::kXfwm4, {363, 450, 1, 10}, kRed}),
-    [](const auto& info) {
-      return std::string(info.param.name) + "_" + desk::WindowManagerName(info.param.wm);
-    });
+    [](const auto& info) { return std::string(info.param.name) + "_" + desk::WindowManagerName(info.param.wm); });
 
 // The row guide's stripes, yellow and navy, pixel for pixel wherever no
 // control covers the strip.

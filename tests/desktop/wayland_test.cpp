@@ -141,8 +141,7 @@ TEST_P(WaylandSession, ARefusedNudgeLeavesTheGuideWhereItReallyIs) {
       const desk::Point expected{button.x + guide.step.x, button.y + guide.step.y};
       desk::Point at;
       EXPECT_TRUE(desk::WaitUntil([&] { return (at = weston_.XWaylandPointer()) == expected; }))
-          << guide.name << " nudge " << i << ": pointer at " << at << ", not " << expected << " (was " << before
-          << ")";
+          << guide.name << " nudge " << i << ": pointer at " << at << ", not " << expected << " (was " << before << ")";
     }
     const auto announced = NextAnnouncedPlace();
     ASSERT_TRUE(announced.has_value()) << guide.name << " nudge " << i << ": the guide never takes its place back";

@@ -51,8 +51,14 @@ WestonSession::WestonSession(int width, int height, desk::Rgb background)
   socket_ = "wayland-guides";
   log_path_ = (outer_->dir() / "weston.log").string();
   desk::detail::SpawnOptions o;
-  o.argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--socket=" + socket_,
-            "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--idle-time=0",
+  o.argv = {"weston",
+            "--backend=x11-backend.so",
+            "--use-pixman",
+            "--xwayland",
+            "--socket=" + socket_,
+            "--width=" + std::to_string(width),
+            "--height=" + std::to_string(height),
+            "--idle-time=0",
             "--config=" + config};
   o.env = outer_->ProgramEnvironment();
   o.stdout_path = o.stderr_path = log_path_;

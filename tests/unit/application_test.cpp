@@ -9,9 +9,14 @@ TEST(ApplicationTitle, FileNameWithoutFolderOrExtensionLowerCasedAfterTheFirstLe
     const char* path;
     const char* title;
   } cases[] = {
-      {"/usr/bin/rowguide", "rowguide"},   {"ColGuide", "Colguide"},        {"/opt/x/CENTREGRID.EXE", "Centregrid"},
-      {"./lineGuide.bin", "lineguide"},    {"/a.b/rowguide", "rowguide"},   {"/x/row.guide.exe", "row.guide"},
-      {"R", "R"},                          {"/x/.Hidden", ".hidden"},
+      {"/usr/bin/rowguide", "rowguide"},
+      {"ColGuide", "Colguide"},
+      {"/opt/x/CENTREGRID.EXE", "Centregrid"},
+      {"./lineGuide.bin", "lineguide"},
+      {"/a.b/rowguide", "rowguide"},
+      {"/x/row.guide.exe", "row.guide"},
+      {"R", "R"},
+      {"/x/.Hidden", ".hidden"},
   };
   for (const auto& c : cases) EXPECT_EQ(TitleFromFileName(c.path), c.title) << c.path;
 }
@@ -62,8 +67,8 @@ TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
 // the mark that opens it and the one isolate around the quoted text.
 int ObeyedCharacters(const String& shown) {
   int n = 0;
-  for (const char* obeyed : {"\n", "\r", "\u2028", "\u2029", "\u202e", "\u202d", "\u202a", "\u202b", "\u202c",
-                             "\u2066", "\u2067", "\u200f", "\u200e"})
+  for (const char* obeyed : {"\n", "\r", "\u2028", "\u2029", "\u202e", "\u202d", "\u202a", "\u202b", "\u202c", "\u2066",
+                             "\u2067", "\u200f", "\u200e"})
     for (auto at = shown.find(obeyed); at != String::npos; at = shown.find(obeyed, at + 1)) ++n;
   for (auto at = shown.find("\u2068"); at != String::npos; at = shown.find("\u2068", at + 1)) ++n;
   for (auto at = shown.find("\u2069"); at != String::npos; at = shown.find("\u2069", at + 1)) ++n;

@@ -343,7 +343,7 @@ TEST_F(CentreGrid, ToolbarButtonsStandInOneRowInsideTheStrip) {
     TBitBtn* button;
     TRect at;  // in Panel1
   } buttons[] = {
-      {form->BitBtn1, {2, 2, 17, 15}},  {form->BitBtn2, {15, 2, 30, 15}},  {form->BitBtn3, {32, 2, 47, 15}},
+      {form->BitBtn1, {2, 2, 17, 15}},  {form->BitBtn2, {15, 2, 30, 15}}, {form->BitBtn3, {32, 2, 47, 15}},
       {form->BitBtn4, {49, 2, 64, 15}}, {form->BitBtn6, {86, 2, 98, 15}}, {form->BitBtn7, {115, 2, 130, 15}},
   };
   for (int i = 0; i < 6; ++i) {

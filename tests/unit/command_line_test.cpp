@@ -24,8 +24,11 @@ namespace {
 
 const ProgramHelp kDemo{"demo", "Demo: a program for the tests", "First line of use.\nSecond line of use."};
 // A guide with everything: an extent, a division and colour chips.
-const ProgramHelp kRuler{"ruler", "Ruler: a guide for the tests", "Use.",
-                         {.extent = "height", .extent_min = 214, .extent_max = 768, .division = "rows", .colour = true}};
+const ProgramHelp kRuler{
+    "ruler",
+    "Ruler: a guide for the tests",
+    "Use.",
+    {.extent = "height", .extent_min = 214, .extent_max = 768, .division = "rows", .colour = true}};
 
 struct Answer {
   std::optional<int> status;
@@ -76,8 +79,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     std::vector<std::string> expected_parts;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, {"Usage: demo [OPTION]...\nDemo: a program for the tests.\n\nFirst line of use.\n"
-                    "Second line of use.\n", "--version", "-display and -geometry", "See demo(1)."}},
+      {{"--help"},
+       {"Usage: demo [OPTION]...\nDemo: a program for the tests.\n\nFirst line of use.\n"
+        "Second line of use.\n",
+        "--version", "-display and -geometry", "See demo(1)."}},
       {{"-h"}, {"Usage: demo [OPTION]...\n"}},
       {{"--help", "--no-such-option"}, {"Usage: demo"}},  // the first argument decides
       {{"--version"}, {std::string("demo (Screen guides) ") + built::kVersion + "\n", "MIT"}},
@@ -141,10 +146,12 @@ Asked AskedOf(const StartOptions& o) {
 
 std::ostream& operator<<(std::ostream& os, const Asked& a) {
   os << "{at ";
-  if (a.at) os << a.at->first << "," << a.at->second; else os << "-";
-  os << ", on_top " << a.on_top << ", colour "
-     << (a.colour ? (*a.colour == LineColour::kRed ? "red" : "blue") : "-") << ", extent "
-     << (a.extent ? std::to_string(*a.extent) : "-") << ", divisions "
+  if (a.at)
+    os << a.at->first << "," << a.at->second;
+  else
+    os << "-";
+  os << ", on_top " << a.on_top << ", colour " << (a.colour ? (*a.colour == LineColour::kRed ? "red" : "blue") : "-")
+     << ", extent " << (a.extent ? std::to_string(*a.extent) : "-") << ", divisions "
      << (a.divisions ? std::to_string(*a.divisions) : "-") << "}";
   return os;
 }
@@ -251,9 +258,9 @@ TEST(CommandLine, HelpAfterOptionsAnswersAndListsWhatTheGuideTakes) {
   const Answer a = Ask({"--on-top", "--height", "300", "--help"}, kRuler);
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.err, "");
-  for (const char* part : {"\n      --at X,Y ", "\n      --on-top ", "\n      --colour red|blue ", "(also --color)",
-                           "\n      --height N ", "214 to 768", "\n      --rows N ", "\n  -h, --help ",
-                           "\n      --version "})
+  for (const char* part :
+       {"\n      --at X,Y ", "\n      --on-top ", "\n      --colour red|blue ", "(also --color)", "\n      --height N ",
+        "214 to 768", "\n      --rows N ", "\n  -h, --help ", "\n      --version "})
     EXPECT_NE(a.out.find(part), std::string::npos) << part << "\n" << a.out;
   for (const std::string& line : Lines(a.out)) EXPECT_LE(line.size(), 79u) << line;
 
@@ -292,8 +299,8 @@ struct Finished {
 };
 
 Finished RunWithoutDisplay(const std::string& binary, const std::vector<std::string>& args) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
-                                    ("command-line-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("command-line-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   desk::detail::SpawnOptions o;
   o.argv = {binary};
@@ -315,7 +322,9 @@ Finished RunWithoutDisplay(const std::string& binary, const std::vector<std::str
   return r;
 }
 
-bool ExitedWith(const Finished& r, int code) { return r.wait_status >= 0 && WIFEXITED(r.wait_status) && WEXITSTATUS(r.wait_status) == code; }
+bool ExitedWith(const Finished& r, int code) {
+  return r.wait_status >= 0 && WIFEXITED(r.wait_status) && WEXITSTATUS(r.wait_status) == code;
+}
 
 class ProgramCommandLine : public testing::TestWithParam<built::Program> {};
 
@@ -339,7 +348,8 @@ TEST_P(ProgramCommandLine, VersionAndRefusals) {
   EXPECT_TRUE(ExitedWith(version, 0)) << desk::detail::DescribeWaitStatus(version.wait_status) << "\n" << version.err;
   EXPECT_EQ(version.out.substr(0, version.out.find('\n')), std::string(p.name) + " (Screen guides) " + built::kVersion);
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--bogus"}, {"-geometry", "9x9"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"}, {"-geometry", "9x9"}}) {
     const Finished r = RunWithoutDisplay(p.binary, args);
     SCOPED_TRACE(args[0]);
     EXPECT_TRUE(ExitedWith(r, 2)) << desk::detail::DescribeWaitStatus(r.wait_status) << "\n" << r.err;
@@ -361,25 +371,36 @@ struct GuideTakes {
 
 GuideTakes TakesOf(const std::string& name) {
   if (name == "rowguide")
-    return {{"--colour red|blue", "--height N", "214 to 768", "--rows N"}, {"--width", "--columns"},
-            {"--height", "769"}, "rowguide: --height must be a whole number from 214 to 768, not \"769\""};
+    return {{"--colour red|blue", "--height N", "214 to 768", "--rows N"},
+            {"--width", "--columns"},
+            {"--height", "769"},
+            "rowguide: --height must be a whole number from 214 to 768, not \"769\""};
   if (name == "colguide")
-    return {{"--colour red|blue", "--width N", "213 to 1024", "--columns N"}, {"--height", "--rows"},
-            {"--width=212"}, "colguide: --width must be a whole number from 213 to 1024, not \"212\""};
+    return {{"--colour red|blue", "--width N", "213 to 1024", "--columns N"},
+            {"--height", "--rows"},
+            {"--width=212"},
+            "colguide: --width must be a whole number from 213 to 1024, not \"212\""};
   if (name == "lineguide")
-    return {{"--colour red|blue"}, {"--height", "--width", "--rows", "--columns"},
-            {"--rows", "3"}, "lineguide: --rows is not taken: this guide has no rows to set"};
-  return {{}, {"--colour", "--height", "--width", "--rows", "--columns"},
-          {"--colour", "red"}, "centregrid: --colour is not taken: this guide's colours are fixed"};
+    return {{"--colour red|blue"},
+            {"--height", "--width", "--rows", "--columns"},
+            {"--rows", "3"},
+            "lineguide: --rows is not taken: this guide has no rows to set"};
+  return {{},
+          {"--colour", "--height", "--width", "--rows", "--columns"},
+          {"--colour", "red"},
+          "centregrid: --colour is not taken: this guide's colours are fixed"};
 }
 
 TEST_P(ProgramCommandLine, HelpListsItsOwnOptionsAndABadValueIsOneLine) {
   const built::Program& p = GetParam();
   const GuideTakes takes = TakesOf(p.name);
   const Finished help = RunWithoutDisplay(p.binary, {"--help"});
-  for (const std::string& part : {std::string("--at X,Y"), std::string("--on-top")}) EXPECT_NE(help.out.find(part), std::string::npos) << part;
-  for (const std::string& part : takes.options) EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
-  for (const std::string& part : takes.not_options) EXPECT_EQ(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+  for (const std::string& part : {std::string("--at X,Y"), std::string("--on-top")})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  for (const std::string& part : takes.options)
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+  for (const std::string& part : takes.not_options)
+    EXPECT_EQ(help.out.find(part), std::string::npos) << part << "\n" << help.out;
 
   // Refused before the toolkit starts: there is no display to reach.
   const Finished r = RunWithoutDisplay(p.binary, takes.bad);
@@ -389,6 +410,8 @@ TEST_P(ProgramCommandLine, HelpListsItsOwnOptionsAndABadValueIsOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, ProgramCommandLine, testing::ValuesIn(built::kPrograms),
-                         [](const testing::TestParamInfo<built::Program>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<built::Program>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -13,17 +13,30 @@ constexpr bool kWritable = std::is_assignable_v<P&, V>;
 static_assert(kWritable<decltype(TControl::Left), int> && kWritable<decltype(TPanel::Color), TColor>);
 static_assert(kWritable<decltype(TComboBox::Text), String> && kWritable<decltype(TForm::FormStyle), TFormStyle>);
 static_assert(!kWritable<decltype(TControl::Name), String> && !kWritable<decltype(TPanel::Caption), String>);
-static_assert(!kWritable<decltype(TForm::ClientWidth), int> && !kWritable<decltype(TComboBox::Items), std::vector<String>>);
+static_assert(!kWritable<decltype(TForm::ClientWidth), int> &&
+              !kWritable<decltype(TComboBox::Items), std::vector<String>>);
 
 // A window with one scroll bar and one drop-down that count their change events.
 class Counted : public TForm {
  public:
   Counted() : TForm({.ClientWidth = 100, .ClientHeight = 100, .BorderStyle = bsNone}) {
-    bar = new TScrollBar({.Parent = this, .Left = 0, .Top = 0, .Width = 16, .Height = 90, .Kind = sbVertical,
-                          .Min = 214, .Max = 768, .Position = 300,
+    bar = new TScrollBar({.Parent = this,
+                          .Left = 0,
+                          .Top = 0,
+                          .Width = 16,
+                          .Height = 90,
+                          .Kind = sbVertical,
+                          .Min = 214,
+                          .Max = 768,
+                          .Position = 300,
                           .OnChange = [this](TObject*) { ++bar_changes; }});
-    drop = new TComboBox({.Parent = this, .Left = 20, .Top = 0, .Width = 39, .Height = 22,
-                          .Items = {"2", "3", "4"}, .Text = "row",
+    drop = new TComboBox({.Parent = this,
+                          .Left = 20,
+                          .Top = 0,
+                          .Width = 39,
+                          .Height = 22,
+                          .Items = {"2", "3", "4"},
+                          .Text = "row",
                           .OnChange = [this](TObject*) { changes.push_back(drop->Text); }});
   }
   TScrollBar* bar;

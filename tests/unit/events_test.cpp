@@ -125,8 +125,13 @@ namespace {
 class DropDown : public TForm {
  public:
   DropDown() : TForm({.ClientWidth = 100, .ClientHeight = 50, .BorderStyle = bsNone}) {
-    combo = new TComboBox({.Parent = this, .Left = 1, .Top = 12, .Width = 39, .Height = 22,
-                           .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "row",
+    combo = new TComboBox({.Parent = this,
+                           .Left = 1,
+                           .Top = 12,
+                           .Width = 39,
+                           .Height = 22,
+                           .Items = {"2", "3", "4", "5", "6", "7", "8", "9"},
+                           .Text = "row",
                            .OnChange = [this](TObject*) { changes.push_back(combo->Text); }});
   }
   QComboBox* Widget() const { return static_cast<QComboBox*>(Q(combo->Native())); }
@@ -153,7 +158,11 @@ TEST(DropDownChange, FiresOncePerChangeOfTheTextAndNeverForEnterOrAFocusChange) 
       {"Enter", [](DropDown& d) { d.Key(Qt::Key_Return, "\r"); }},
       {"the keypad's Enter", [](DropDown& d) { d.Key(Qt::Key_Enter, "\r"); }},
       {"the focus leaving", [](DropDown& d) { d.FocusLeaves(); }},
-      {"Enter, then the focus leaving", [](DropDown& d) { d.Key(Qt::Key_Return, "\r"); d.FocusLeaves(); }},
+      {"Enter, then the focus leaving",
+       [](DropDown& d) {
+         d.Key(Qt::Key_Return, "\r");
+         d.FocusLeaves();
+       }},
   };
   for (const auto& c : cases) {
     DropDown d;

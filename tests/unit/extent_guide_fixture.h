@@ -21,7 +21,7 @@ class ExtentGuideTest : public CreatedForm {
   static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
 
   TPanel* Divider(int k) const {
-    TPanel* lines[] = {form->Panel6, form->Panel7, form->Panel8, form->Panel9,
+    TPanel* lines[] = {form->Panel6,  form->Panel7,  form->Panel8,  form->Panel9,
                        form->Panel10, form->Panel11, form->Panel12, form->Panel13};
     return lines[k - 1];
   }
@@ -73,7 +73,6 @@ class ExtentGuideTest : public CreatedForm {
     EXPECT_EQ(form->Left, 300);
     EXPECT_EQ(form->Top, 200);
   }
-
 };
 
 // The divider lines a division places, with the unused ones parked at 0.

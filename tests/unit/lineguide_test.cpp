@@ -13,13 +13,11 @@ namespace {
 // The line guide's window, built and created as at start, not yet shown.
 class LineGuide : public CreatedForm {
  protected:
-
   Pixels Shape() const { return ShapePixels(form->Handle); }
   std::vector<TPanel*> ShortLines() const {
-    return {form->Panel4, form->Panel6, form->Panel7, form->Panel8,
+    return {form->Panel4, form->Panel6,  form->Panel7,  form->Panel8,
             form->Panel9, form->Panel10, form->Panel11, form->Panel12};
   }
-
 };
 
 // Columns 0 to 40 of rows 0 to 68, and row 0 from column 41 to 664.

@@ -43,9 +43,8 @@ class SmallWindow : public TForm {
   TPanel* toolbar;
 };
 
-const std::vector<TRect> kChildren = {
-    {0, 0, 10, 50}, {10, 0, 130, 1}, {10, 49, 100, 50}, {50, 20, 55, 25},
-    {20, 10, 50, 30}, {-4, 30, 12, 40}, {95, 40, 125, 70}};
+const std::vector<TRect> kChildren = {{0, 0, 10, 50},   {10, 0, 130, 1},  {10, 49, 100, 50}, {50, 20, 55, 25},
+                                      {20, 10, 50, 30}, {-4, 30, 12, 40}, {95, 40, 125, 70}};
 
 TEST(WindowRegion, FramelessWindowIsExactlyTheUnionOfItsDirectChildren) {
   SmallWindow form;
@@ -91,9 +90,7 @@ TEST(WindowRegion, FollowsControlsThatMoved) {
 }
 
 TEST(HitTest, OnlyTheClientAnswerBecomesTheCaption) {
-  const struct {
-    int given, expected;
-  } cases[] = {{HTCLIENT, HTCAPTION}, {HTCAPTION, HTCAPTION}, {0, 0}, {5, 5}};
+  const struct { int given, expected; } cases[] = {{HTCLIENT, HTCAPTION}, {HTCAPTION, HTCAPTION}, {0, 0}, {5, 5}};
   for (const auto& c : cases) {
     TWMNCHitTest message;
     message.Result = c.given;

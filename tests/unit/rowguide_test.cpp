@@ -22,8 +22,7 @@ using Rows = Coordinates;
 // Rows 0 to H-1 of columns 0 to 40, plus the given line rows from 41 to 511.
 std::vector<TRect> ExpectedShape(int strip_height, std::set<int> line_rows) {
   std::vector<TRect> rects;
-  for (int y = 0; y < strip_height; ++y)
-    rects.push_back({0, y, line_rows.count(y) ? 512 : 41, y + 1});
+  for (int y = 0; y < strip_height; ++y) rects.push_back({0, y, line_rows.count(y) ? 512 : 41, y + 1});
   for (int y : line_rows)
     if (y >= strip_height) rects.push_back({41, y, 512, y + 1});
   return rects;
@@ -77,18 +76,38 @@ TEST_F(RowGuide, FirstActivationThinsTheScrollBarKeepingItsRightEdgeAndTheShape)
 
 // The divider rows for P = 214, 215, 500, 768 and N = 2 to 9.
 const Worked kWorked[] = {
-    {214, 2, {106}}, {214, 3, {71, 142}}, {214, 4, {53, 106, 159}}, {214, 5, {42, 84, 126, 168}},
-    {214, 6, {35, 70, 105, 140, 175}}, {214, 7, {30, 60, 90, 120, 150, 180}},
-    {214, 8, {26, 52, 78, 104, 130, 156, 182}}, {214, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
-    {215, 2, {106}}, {215, 3, {71, 142}}, {215, 4, {53, 106, 159}}, {215, 5, {43, 86, 129, 172}},
-    {215, 6, {35, 70, 105, 140, 175}}, {215, 7, {30, 60, 90, 120, 150, 180}},
-    {215, 8, {26, 52, 78, 104, 130, 156, 182}}, {215, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
-    {500, 2, {249}}, {500, 3, {166, 332}}, {500, 4, {125, 250, 375}}, {500, 5, {100, 200, 300, 400}},
-    {500, 6, {83, 166, 249, 332, 415}}, {500, 7, {71, 142, 213, 284, 355, 426}},
-    {500, 8, {62, 124, 186, 248, 310, 372, 434}}, {500, 9, {55, 110, 165, 220, 275, 330, 385, 440}},
-    {768, 2, {383}}, {768, 3, {256, 512}}, {768, 4, {192, 384, 576}}, {768, 5, {153, 306, 459, 612}},
-    {768, 6, {128, 256, 384, 512, 640}}, {768, 7, {109, 218, 327, 436, 545, 654}},
-    {768, 8, {96, 192, 288, 384, 480, 576, 672}}, {768, 9, {85, 170, 255, 340, 425, 510, 595, 680}},
+    {214, 2, {106}},
+    {214, 3, {71, 142}},
+    {214, 4, {53, 106, 159}},
+    {214, 5, {42, 84, 126, 168}},
+    {214, 6, {35, 70, 105, 140, 175}},
+    {214, 7, {30, 60, 90, 120, 150, 180}},
+    {214, 8, {26, 52, 78, 104, 130, 156, 182}},
+    {214, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
+    {215, 2, {106}},
+    {215, 3, {71, 142}},
+    {215, 4, {53, 106, 159}},
+    {215, 5, {43, 86, 129, 172}},
+    {215, 6, {35, 70, 105, 140, 175}},
+    {215, 7, {30, 60, 90, 120, 150, 180}},
+    {215, 8, {26, 52, 78, 104, 130, 156, 182}},
+    {215, 9, {23, 46, 69, 92, 115, 138, 161, 184}},
+    {500, 2, {249}},
+    {500, 3, {166, 332}},
+    {500, 4, {125, 250, 375}},
+    {500, 5, {100, 200, 300, 400}},
+    {500, 6, {83, 166, 249, 332, 415}},
+    {500, 7, {71, 142, 213, 284, 355, 426}},
+    {500, 8, {62, 124, 186, 248, 310, 372, 434}},
+    {500, 9, {55, 110, 165, 220, 275, 330, 385, 440}},
+    {768, 2, {383}},
+    {768, 3, {256, 512}},
+    {768, 4, {192, 384, 576}},
+    {768, 5, {153, 306, 459, 612}},
+    {768, 6, {128, 256, 384, 512, 640}},
+    {768, 7, {109, 218, 327, 436, 545, 654}},
+    {768, 8, {96, 192, 288, 384, 480, 576, 672}},
+    {768, 9, {85, 170, 255, 340, 425, 510, 595, 680}},
 };
 
 TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
@@ -176,10 +195,10 @@ TEST_F(RowGuide, ATextThatIsNoNumberBringsUpTheErrorAndChangesNothing) {
     Type(text);
     EXPECT_EQ(form->ComboBox1->Text, text) << "the drop-down keeps the text";
   }
-  EXPECT_EQ(errors, (std::vector<String>{"'ro' is not a valid integer value", "'r' is not a valid integer value",
-                                         "'' is not a valid integer value", "'3 ' is not a valid integer value",
-                                         "'<b>5</b>' is not a valid integer value",
-                                         "'9x' is not a valid integer value"}));
+  EXPECT_EQ(errors,
+            (std::vector<String>{"'ro' is not a valid integer value", "'r' is not a valid integer value",
+                                 "'' is not a valid integer value", "'3 ' is not a valid integer value",
+                                 "'<b>5</b>' is not a valid integer value", "'9x' is not a valid integer value"}));
   EXPECT_EQ(form->DivisionCount, 4);
   EXPECT_EQ(Dividers(), rows);
   EXPECT_TRUE(SameShape(Shape(), shape));

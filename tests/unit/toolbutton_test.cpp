@@ -17,9 +17,7 @@ TBitmap NumberedGlyph() {
   return TBitmap(32, 16, std::move(px));
 }
 
-std::uint32_t Source(int image, int x, int y) {
-  return static_cast<std::uint32_t>((image + 1) << 16 | x << 8 | y);
-}
+std::uint32_t Source(int image, int x, int y) { return static_cast<std::uint32_t>((image + 1) << 16 | x << 8 | y); }
 
 struct Placement {
   int width, height, dx, dy;

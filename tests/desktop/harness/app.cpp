@@ -14,12 +14,9 @@ namespace desk {
 
 std::ostream& operator<<(std::ostream& os, const ExitStatus& s) {
   switch (s.kind) {
-    case ExitStatus::Kind::kExited:
-      return os << "exited with " << s.code;
-    case ExitStatus::Kind::kSignaled:
-      return os << "killed by signal " << s.code << " (" << strsignal(s.code) << ")";
-    case ExitStatus::Kind::kTimedOut:
-      return os << "did not exit in time (killed)";
+    case ExitStatus::Kind::kExited: return os << "exited with " << s.code;
+    case ExitStatus::Kind::kSignaled: return os << "killed by signal " << s.code << " (" << strsignal(s.code) << ")";
+    case ExitStatus::Kind::kTimedOut: return os << "did not exit in time (killed)";
   }
   return os;
 }

@@ -13,8 +13,8 @@ namespace desk {
 Clipboard::Clipboard(XSession& x) : dpy_(x.OpenConnection()) {
   if (!dpy_) throw std::runtime_error("Clipboard: cannot open a connection to " + x.display_name());
   XSetWindowAttributes a{};
-  owner_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                         CopyFromParent, 0, &a);
+  owner_ =
+      XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &a);
   XSync(dpy_, False);
   server_ = std::thread([this] { Serve(); });
 }

@@ -45,7 +45,9 @@ constexpr Rgb kGreen = RgbFromHex(0x20c040);
 constexpr Rgb kBlue = RgbFromHex(0x2040e0);
 constexpr Rgb kBlack = RgbFromHex(0x000000);
 
-bool Contains(const std::vector<Window>& list, Window w) { return std::find(list.begin(), list.end(), w) != list.end(); }
+bool Contains(const std::vector<Window>& list, Window w) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
 
 // Index of `w` in a bottom-to-top stacking list, -1 if absent.
 int StackIndex(XSession& x, Window w) {
@@ -173,8 +175,8 @@ TEST_F(Desktop, ScreenshotShowsPlainWindowExactlyWhereItWasPut) {
     Point p;
     bool red;
   } cases[] = {
-      {{100, 120}, true},  {{299, 120}, true},  {{100, 269}, true},  {{299, 269}, true},  {{200, 195}, true},
-      {{99, 200}, false},  {{300, 200}, false}, {{200, 119}, false}, {{200, 270}, false}, {{600, 500}, false},
+      {{100, 120}, true}, {{299, 120}, true},  {{100, 269}, true},  {{299, 269}, true},  {{200, 195}, true},
+      {{99, 200}, false}, {{300, 200}, false}, {{200, 119}, false}, {{200, 270}, false}, {{600, 500}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(shot.root_pixel(c.p.x, c.p.y) == kRed, c.red) << "at " << c.p;
   // Nothing else on screen is that red: the whole window and only it.
@@ -213,16 +215,21 @@ TEST_F(Desktop, ShapeRectanglesReadBackAndCutTheWindow) {
   struct Case {
     Point p;
     bool in;
-  } cases[] = {{{10, 10}, true},  {{39, 29}, true},  {{40, 29}, false}, {{39, 30}, false}, {{9, 10}, false},
-               {{100, 50}, true}, {{139, 79}, true}, {{140, 79}, false}, {{0, 0}, false},  {{-1, 15}, false},
-               {{500, 60}, false}};
+  } cases[] = {{{10, 10}, true}, {{39, 29}, true},  {{40, 29}, false}, {{39, 30}, false},
+               {{9, 10}, false}, {{100, 50}, true}, {{139, 79}, true}, {{140, 79}, false},
+               {{0, 0}, false},  {{-1, 15}, false}, {{500, 60}, false}};
   for (const auto& c : cases) EXPECT_EQ(mask.Contains(c.p), c.in) << "at " << c.p;
 
   // Rectangles running over the edges are cut to the area.
   const ShapeMask clipped({{-5, -5, 10, 10}, {195, 95, 10, 10}}, 200, 100);
   EXPECT_EQ(clipped.Area(), 50);
-  for (const auto& c : std::vector<Case>{{{0, 0}, true},    {{4, 4}, true},    {{5, 4}, false}, {{199, 99}, true},
-                                          {{195, 95}, true}, {{200, 99}, false}, {{0, 99}, false}})
+  for (const auto& c : std::vector<Case>{{{0, 0}, true},
+                                         {{4, 4}, true},
+                                         {{5, 4}, false},
+                                         {{199, 99}, true},
+                                         {{195, 95}, true},
+                                         {{200, 99}, false},
+                                         {{0, 99}, false}})
     EXPECT_EQ(clipped.Contains(c.p), c.in) << "clipped, at " << c.p;
 
   // On screen only the shaped parts are green; the root shows through the rest.
@@ -267,8 +274,8 @@ TEST_F(Desktop, PointerGoesWhereItIsMovedAndStaysOnScreen) {
     Point to;
     Point expected;
   } cases[] = {
-      {{0, 0}, {0, 0}},         {{799, 599}, {799, 599}}, {{123, 456}, {123, 456}},
-      {{-40, 300}, {0, 300}},   {{900, 5000}, {799, 599}},
+      {{0, 0}, {0, 0}},       {{799, 599}, {799, 599}},  {{123, 456}, {123, 456}},
+      {{-40, 300}, {0, 300}}, {{900, 5000}, {799, 599}},
   };
   for (const auto& c : cases) {
     MovePointer(x, c.to);
@@ -336,7 +343,8 @@ TEST_F(Desktop, DragCarriesAWindowTheWindowManagerMoves) {
   EXPECT_TRUE(WaitUntil([&] {
     auto now = RootGeometry(x, w);
     return now && now->x == before.x + 60 && now->y == before.y + 42;
-  })) << "from " << before << " to " << RootGeometry(x, w).value_or(Rect{});
+  })) << "from "
+      << before << " to " << RootGeometry(x, w).value_or(Rect{});
 }
 
 TEST_F(Desktop, WindowManagerListsWindowsAndKeepsAboveOnTop) {
@@ -431,9 +439,8 @@ TEST_F(Desktop, TypedKeysArriveWithTheRightKeysymsAndModifiers) {
   struct Expect {
     KeySym sym;
     unsigned int state;
-  } expected[] = {{XK_a, 0},      {XK_B, ShiftMask},       {XK_exclam, ShiftMask},
-                  {XK_eacute, 0}, {XK_Return, 0},          {XK_s, ControlMask},
-                  {XK_x, Mod1Mask | Mod4Mask}};
+  } expected[] = {{XK_a, 0},      {XK_B, ShiftMask},   {XK_exclam, ShiftMask},     {XK_eacute, 0},
+                  {XK_Return, 0}, {XK_s, ControlMask}, {XK_x, Mod1Mask | Mod4Mask}};
   const unsigned int kMods = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
   // Ask the server's current map (not Xlib's cache) what a pressed key means.
   auto meaning = [&](const XKeyEvent& k) {
@@ -494,7 +501,8 @@ TEST_F(Desktop, LaunchedProgramsWindowIsFoundByItsPid) {
   ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
   EXPECT_EQ(WmName(x, w), "helper window");
   EXPECT_TRUE(Contains(ClientList(x), w));
-  EXPECT_EQ(GetProperty(x, w, "_NET_WM_PID")->values, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(app.pid())}));
+  EXPECT_EQ(GetProperty(x, w, "_NET_WM_PID")->values,
+            (std::vector<std::uint32_t>{static_cast<std::uint32_t>(app.pid())}));
   Window decoy = other.WaitForWindow();
   ASSERT_NE(decoy, static_cast<Window>(None)) << other.Describe();
   EXPECT_NE(decoy, w);

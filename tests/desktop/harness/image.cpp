@@ -13,8 +13,8 @@ namespace desk {
 std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   const auto flags = os.flags();
   const char fill = os.fill();
-  os << "#" << std::hex << std::setfill('0') << std::setw(2) << int(c.r) << std::setw(2) << int(c.g)
-     << std::setw(2) << int(c.b);
+  os << "#" << std::hex << std::setfill('0') << std::setw(2) << int(c.r) << std::setw(2) << int(c.g) << std::setw(2)
+     << int(c.b);
   os.flags(flags);
   os.fill(fill);
   return os;
@@ -82,12 +82,13 @@ Image Screenshot(XSession& x, Rect area) {
   Image img(x1 - x0, y1 - y0, {x0, y0});
   // 32 bits a pixel in this machine's byte order is what Xvfb gives at depth
   // 24; read those directly and leave the rest to XGetPixel.
-  const bool direct = xi->bits_per_pixel == 32 && xi->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+  const bool direct =
+      xi->bits_per_pixel == 32 && xi->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
   for (int y = 0; y < img.height(); ++y)
     for (int xx = 0; xx < img.width(); ++xx) {
-      const unsigned long p =
-          direct ? *reinterpret_cast<const std::uint32_t*>(xi->data + static_cast<std::size_t>(y) * xi->bytes_per_line + xx * 4)
-                 : XGetPixel(xi, xx, y);
+      const unsigned long p = direct ? *reinterpret_cast<const std::uint32_t*>(
+                                           xi->data + static_cast<std::size_t>(y) * xi->bytes_per_line + xx * 4)
+                                     : XGetPixel(xi, xx, y);
       img.set_pixel(xx, y, {channel(p, xi->red_mask), channel(p, xi->green_mask), channel(p, xi->blue_mask)});
     }
   XDestroyImage(xi);
@@ -107,7 +108,8 @@ std::uint32_t Crc32(const std::string& data, std::size_t from) {
     return t;
   }();
   std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+  for (std::size_t i = from; i < data.size(); ++i)
+    c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

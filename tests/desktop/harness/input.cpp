@@ -181,16 +181,11 @@ void KeyTap(XSession& x, KeySym sym, unsigned int modifiers) { Tap(x, KeyFor(x, 
 KeySym KeysymForCodepoint(char32_t c) {
   switch (c) {
     case '\n':
-    case '\r':
-      return XK_Return;
-    case '\t':
-      return XK_Tab;
-    case '\b':
-      return XK_BackSpace;
-    case 0x1B:
-      return XK_Escape;
-    default:
-      break;
+    case '\r': return XK_Return;
+    case '\t': return XK_Tab;
+    case '\b': return XK_BackSpace;
+    case 0x1B: return XK_Escape;
+    default: break;
   }
   // Printable Latin-1 keysyms are the code points themselves; the rest of
   // Unicode lives at 0x01000000 + code point.

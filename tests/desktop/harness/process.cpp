@@ -24,8 +24,8 @@ namespace {
 
 // Only async-signal-safe calls from here until exec: the test process may have
 // threads, and any of them may hold malloc's lock at the fork.
-[[noreturn]] void ChildAfterFork(const SpawnOptions& o, char* const* argv, char* const* envp, int in_fd,
-                                 int out_fd, int err_fd, int report_fd, pid_t parent) {
+[[noreturn]] void ChildAfterFork(const SpawnOptions& o, char* const* argv, char* const* envp, int in_fd, int out_fd,
+                                 int err_fd, int report_fd, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent died before prctl took hold

@@ -16,11 +16,11 @@
 namespace desk::detail {
 
 struct SpawnOptions {
-  std::vector<std::string> argv;         // argv[0] is the program; looked up in PATH if it has no '/'
-  std::vector<std::string> env;          // "NAME=value" entries, the whole environment
+  std::vector<std::string> argv;          // argv[0] is the program; looked up in PATH if it has no '/'
+  std::vector<std::string> env;           // "NAME=value" entries, the whole environment
   std::string stdout_path = "/dev/null";  // truncated and written by the child
   std::string stderr_path = "/dev/null";
-  std::vector<int> inherit_fds;          // descriptors the child keeps (all others are closed)
+  std::vector<int> inherit_fds;  // descriptors the child keeps (all others are closed)
 };
 
 // Starts the child and returns its pid once exec has succeeded. Throws

@@ -64,8 +64,7 @@ std::optional<pid_t> WindowPid(XSession& x, Window win) {
   return static_cast<pid_t>(p->values[0]);
 }
 
-void SendToRoot(XSession& x, Window win, const char* message, long d0, long d1, long d2, long d3 = 0,
-                long d4 = 0) {
+void SendToRoot(XSession& x, Window win, const char* message, long d0, long d1, long d2, long d3 = 0, long d4 = 0) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = win;
@@ -112,8 +111,8 @@ std::optional<Property> GetProperty(XSession& x, Window win, std::string_view na
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  int status = XGetWindowProperty(x.dpy(), win, x.atom(name), 0, kPropertyLimit, False, AnyPropertyType, &type,
-                                  &format, &count, &after, &data);
+  int status = XGetWindowProperty(x.dpy(), win, x.atom(name), 0, kPropertyLimit, False, AnyPropertyType, &type, &format,
+                                  &count, &after, &data);
   const bool failed = trap.Failed() || status != Success || type == None;
   std::optional<Property> out;
   if (!failed) {
@@ -396,8 +395,8 @@ Window CreatePlainWindow(XSession& x, Rect where, Rgb colour, std::string_view t
   XChangeProperty(d, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(kClass),
                   sizeof kClass);
   long pid = getpid();
-  XChangeProperty(d, w, x.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(d, w, x.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                  1);
   long type = static_cast<long>(x.atom("_NET_WM_WINDOW_TYPE_NORMAL"));
   XChangeProperty(d, w, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
@@ -423,8 +422,8 @@ bool SyncWithWindowManager(XSession& x, Duration timeout) {
   Window ping = XCreateWindow(x.dpy(), x.root(), 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &a);
   XSync(x.dpy(), False);
   SendToRoot(x, ping, "_NET_REQUEST_FRAME_EXTENTS", 0, 0, 0);
-  const bool answered = WaitUntil([&] { return GetProperty(x, ping, "_NET_FRAME_EXTENTS").has_value(); }, timeout,
-                                  Duration(1));
+  const bool answered =
+      WaitUntil([&] { return GetProperty(x, ping, "_NET_FRAME_EXTENTS").has_value(); }, timeout, Duration(1));
   XDestroyWindow(x.dpy(), ping);
   XSync(x.dpy(), False);
   return answered;

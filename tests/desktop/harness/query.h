@@ -110,7 +110,7 @@ class ShapeMask {
   ShapeMask(const std::vector<Rect>& rects, int width, int height);
   bool Contains(int x, int y) const;  // false outside the area
   bool Contains(Point p) const { return Contains(p.x, p.y); }
-  long Area() const;                  // pixels covered
+  long Area() const;  // pixels covered
   int width() const { return width_; }
   int height() const { return height_; }
 

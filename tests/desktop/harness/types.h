@@ -10,9 +10,7 @@ struct Point {
   int x = 0;
   int y = 0;
   friend bool operator==(const Point&, const Point&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Point& p) {
-    return os << "(" << p.x << "," << p.y << ")";
-  }
+  friend std::ostream& operator<<(std::ostream& os, const Point& p) { return os << "(" << p.x << "," << p.y << ")"; }
 };
 
 // x, y is the top-left pixel; the last pixel inside is (x + width - 1, y + height - 1).

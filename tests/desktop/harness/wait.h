@@ -21,7 +21,6 @@ inline constexpr Duration kDefaultPoll{5};
 // Calls `done` until it returns true or `timeout` has passed; returns its last
 // answer. `done` is always called at least once, and once more after the
 // deadline, so a condition that became true during the last poll still counts.
-bool WaitUntil(const std::function<bool()>& done, Duration timeout = kDefaultTimeout,
-               Duration poll = kDefaultPoll);
+bool WaitUntil(const std::function<bool()>& done, Duration timeout = kDefaultTimeout, Duration poll = kDefaultPoll);
 
 }  // namespace desk

@@ -240,8 +240,8 @@ void XSession::Start() {
       },
       xvfb_pid_);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-    throw std::runtime_error(std::string(screen_.server == XServer::kXvfb ? "Xvfb" : "Xorg") +
-                             " did not come up:\n" + detail::FileTail(log));
+    throw std::runtime_error(std::string(screen_.server == XServer::kXvfb ? "Xvfb" : "Xorg") + " did not come up:\n" +
+                             detail::FileTail(log));
   display_name_ = ":" + number;
   // Clients find their cookie by display number.
   WriteFileAtomically(xauthority_, XauthEntry(number, cookie_));
@@ -255,8 +255,9 @@ void XSession::Start() {
 }
 
 std::vector<std::string> XSession::ServerCommand(int ready_fd, std::string& log) {
-  const std::vector<std::string> common = {"-displayfd", std::to_string(ready_fd), "-nolisten", "tcp", "-auth",
-                                           xauthority_, "-noreset", "-dpi", "96", "-br"};
+  const std::vector<std::string> common = {
+      "-displayfd", std::to_string(ready_fd), "-nolisten", "tcp", "-auth", xauthority_, "-noreset", "-dpi", "96",
+      "-br"};
   std::vector<std::string> argv;
   if (screen_.server == XServer::kXvfb) {
     log = (dir_ / "xvfb.log").string();
@@ -271,8 +272,8 @@ std::vector<std::string> XSession::ServerCommand(int ready_fd, std::string& log)
     const int htotal = width_ + 200, vtotal = height_ + 31;
     char modeline[160];
     std::snprintf(modeline, sizeof modeline, "\"session\" %.2f %d %d %d %d %d %d %d %d",
-                  htotal * static_cast<double>(vtotal) * 10 / 1e6, width_, width_ + 40, width_ + 80, htotal,
-                  height_, height_ + 3, height_ + 8, vtotal);
+                  htotal * static_cast<double>(vtotal) * 10 / 1e6, width_, width_ + 40, width_ + 80, htotal, height_,
+                  height_ + 3, height_ + 8, vtotal);
     const long video_ram_kib = (static_cast<long>(max_width) * max_height * 4 + 1023) / 1024;
     const std::string config = (dir_ / "xorg.conf").string();
     std::filesystem::create_directories(dir_ / "xorg.conf.d");  // none of the system's snippets
@@ -284,29 +285,47 @@ std::vector<std::string> XSession::ServerCommand(int ready_fd, std::string& log)
                              "Section \"Device\"\n"
                              "  Identifier \"dummy\"\n"
                              "  Driver \"dummy\"\n"
-                             "  VideoRam " << video_ram_kib << "\n"
+                             "  VideoRam "
+                          << video_ram_kib
+                          << "\n"
                              "EndSection\n"
                              "Section \"Monitor\"\n"
                              "  Identifier \"monitor\"\n"
                              "  HorizSync 1.0 - 1000.0\n"
                              "  VertRefresh 5.0 - 200.0\n"
-                             "  Modeline " << modeline << "\n"
+                             "  Modeline "
+                          << modeline
+                          << "\n"
                              "EndSection\n"
                              "Section \"Screen\"\n"
                              "  Identifier \"screen\"\n"
                              "  Device \"dummy\"\n"
                              "  Monitor \"monitor\"\n"
-                             "  DefaultDepth " << screen_.depth << "\n"
+                             "  DefaultDepth "
+                          << screen_.depth
+                          << "\n"
                              "  SubSection \"Display\"\n"
-                             "    Depth " << screen_.depth << "\n"
+                             "    Depth "
+                          << screen_.depth
+                          << "\n"
                              "    Modes \"session\"\n"
-                             "    Virtual " << max_width << " " << max_height << "\n"
+                             "    Virtual "
+                          << max_width << " " << max_height
+                          << "\n"
                              "  EndSubSection\n"
                              "EndSection\n";
     // -sharevts: no VT of its own to switch to, which would take the screen
     // from every other session's Xorg; -keeptty: it stays in its process group.
-    argv = {"Xorg", "-config", config, "-configdir", (dir_ / "xorg.conf.d").string(), "-logfile",
-            (dir_ / "xorg.server.log").string(), "-sharevts", "-novtswitch", "-keeptty"};
+    argv = {"Xorg",
+            "-config",
+            config,
+            "-configdir",
+            (dir_ / "xorg.conf.d").string(),
+            "-logfile",
+            (dir_ / "xorg.server.log").string(),
+            "-sharevts",
+            "-novtswitch",
+            "-keeptty"};
   }
   argv.insert(argv.end(), common.begin(), common.end());
   return argv;
@@ -330,8 +349,12 @@ void XSession::StartSessionBus() {
   bus_address_ = SpawnAndReadReadyLine(
       [&](int ready) {
         detail::SpawnOptions o;
-        o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                  "--address=unix:path=" + (dir_ / "bus").string(), "--print-address=" + std::to_string(ready)};
+        o.argv = {"dbus-daemon",
+                  "--session",
+                  "--nofork",
+                  "--nopidfile",
+                  "--address=unix:path=" + (dir_ / "bus").string(),
+                  "--print-address=" + std::to_string(ready)};
         o.env = ProgramEnvironment();
         o.stdout_path = log;
         o.stderr_path = log;
@@ -386,14 +409,14 @@ void XSession::StartWindowManager() {
       },
       kStartTimeout);
   if (!ready || died)
-    throw std::runtime_error(name + " " + (died ? "exited" : "did not take over the screen") +
-                             " during start-up:\n" + detail::FileTail(log));
-  if (!ProbeWindowManaged())
-    throw std::runtime_error(name + " does not manage new windows:\n" + detail::FileTail(log));
+    throw std::runtime_error(name + " " + (died ? "exited" : "did not take over the screen") + " during start-up:\n" +
+                             detail::FileTail(log));
+  if (!ProbeWindowManaged()) throw std::runtime_error(name + " does not manage new windows:\n" + detail::FileTail(log));
 }
 
 void XSession::RestartWindowManager() {
-  if (wm_ == WindowManager::kNone || !dpy_) throw std::logic_error("RestartWindowManager: no window manager to restart");
+  if (wm_ == WindowManager::kNone || !dpy_)
+    throw std::logic_error("RestartWindowManager: no window manager to restart");
   if (wm_pid_ > 0) detail::Terminate(wm_pid_, Duration(2000));
   wm_pid_ = -1;
   // The old manager's selection must be gone before the new one can claim it.

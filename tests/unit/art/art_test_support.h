@@ -10,9 +10,7 @@
 namespace art {
 
 // Lets GoogleTest print a colour as "(r,g,b)".
-inline void PrintTo(Rgb c, std::ostream* os) {
-  *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ')';
-}
+inline void PrintTo(Rgb c, std::ostream* os) { *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ')'; }
 
 }  // namespace art
 

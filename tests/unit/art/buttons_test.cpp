@@ -116,13 +116,13 @@ struct Button {
 };
 
 const Button kButtons[] = {
-    {"left", LeftArrowButton},  {"right", RightArrowButton},      {"up", UpArrowButton},
-    {"down", DownArrowButton},  {"stay on top", StayOnTopButton}, {"close", CloseButton},
+    {"left", LeftArrowButton}, {"right", RightArrowButton},      {"up", UpArrowButton},
+    {"down", DownArrowButton}, {"stay on top", StayOnTopButton}, {"close", CloseButton},
 };
 
 TEST(ButtonPicturesTest, AreTwoSixteenSquareImagesOnSilverWithArtInsideTheSeenArea) {
-  const std::set<std::tuple<int, int, int>> allowed{
-      {192, 192, 192}, {0, 0, 128}, {0, 0, 255}, {0, 128, 255}, {255, 255, 0}, {255, 0, 0}};
+  const std::set<std::tuple<int, int, int>> allowed{{192, 192, 192}, {0, 0, 128},   {0, 0, 255},
+                                                    {0, 128, 255},   {255, 255, 0}, {255, 0, 0}};
   for (const Button& b : kButtons) {
     SCOPED_TRACE(b.name);
     const Picture pic = b.make();
@@ -158,9 +158,7 @@ TEST(ButtonPicturesTest, SecondImageIsBlankExceptOnStayOnTop) {
   }
 }
 
-TEST(ArrowButtonTest, LeftArrowMatchesItsTable) {
-  ExpectImage(LeftArrowButton(), 0, LeftArrowTable());
-}
+TEST(ArrowButtonTest, LeftArrowMatchesItsTable) { ExpectImage(LeftArrowButton(), 0, LeftArrowTable()); }
 
 TEST(ArrowButtonTest, OtherArrowsAreTheLeftArrowMovedPixelByPixel) {
   const Expected left = LeftArrowTable();
@@ -170,10 +168,18 @@ TEST(ArrowButtonTest, OtherArrowsAreTheLeftArrowMovedPixelByPixel) {
     Point (*move)(Point);
   };
   const Case cases[] = {
-      {"right: mirrored", RightArrowButton, [](Point p) { return Point{14 - p.x, p.y}; }},
-      {"up: x and y exchanged", UpArrowButton, [](Point p) { return Point{p.y, p.x}; }},
+      {"right: mirrored", RightArrowButton,
+       [](Point p) {
+         return Point{14 - p.x, p.y};
+       }},
+      {"up: x and y exchanged", UpArrowButton,
+       [](Point p) {
+         return Point{p.y, p.x};
+       }},
       {"down: up turned upside down", DownArrowButton,
-       [](Point p) { return Point{p.y, 14 - p.x}; }},
+       [](Point p) {
+         return Point{p.y, 14 - p.x};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,8 +219,7 @@ class StayOnTopTest : public ::testing::Test {
   // Squares first, then the down arrow moved by (1, 1) over them.
   static Expected FirstImage() {
     Expected e;
-    for (Point s : {Point{1, 2}, Point{4, 2}, Point{7, 2}, Point{1, 5}, Point{7, 5},
-                    Point{1, 8}, Point{1, 11}})
+    for (Point s : {Point{1, 2}, Point{4, 2}, Point{7, 2}, Point{1, 5}, Point{7, 5}, Point{1, 8}, Point{1, 11}})
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) e[{s.x + dx, s.y + dy}] = kBlue;
     for (const auto& [p, c] : LeftArrowTable()) e[{p.y + 1, 14 - p.x + 1}] = c;
@@ -222,9 +227,7 @@ class StayOnTopTest : public ::testing::Test {
   }
 };
 
-TEST_F(StayOnTopTest, FirstImageIsTheSquaresUnderTheMovedDownArrow) {
-  ExpectImage(pic, 0, FirstImage());
-}
+TEST_F(StayOnTopTest, FirstImageIsTheSquaresUnderTheMovedDownArrow) { ExpectImage(pic, 0, FirstImage()); }
 
 TEST_F(StayOnTopTest, ArrowCoversTheLowerRowOfTheMiddleSquare) {
   EXPECT_EQ(pic.at(7, 5), kBlue);
@@ -234,14 +237,13 @@ TEST_F(StayOnTopTest, ArrowCoversTheLowerRowOfTheMiddleSquare) {
   // The other squares are whole.
   for (Point s : {Point{1, 2}, Point{4, 2}, Point{7, 2}, Point{1, 5}, Point{1, 8}, Point{1, 11}})
     for (int dy = 0; dy < 2; ++dy)
-      for (int dx = 0; dx < 2; ++dx)
-        EXPECT_EQ(pic.at(s.x + dx, s.y + dy), kBlue) << "square " << s.x << "," << s.y;
+      for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(pic.at(s.x + dx, s.y + dy), kBlue) << "square " << s.x << "," << s.y;
 }
 
 TEST_F(StayOnTopTest, TickShowsOnlyInTheSecondImage) {
   Expected second = FirstImage();
-  for (Point t : {Point{13, 1}, Point{10, 2}, Point{12, 2}, Point{13, 2}, Point{10, 3},
-                  Point{11, 3}, Point{12, 3}, Point{11, 4}}) {
+  for (Point t : {Point{13, 1}, Point{10, 2}, Point{12, 2}, Point{13, 2}, Point{10, 3}, Point{11, 3}, Point{12, 3},
+                  Point{11, 4}}) {
     EXPECT_EQ(second.count(t), 0u) << "tick overlaps the first image";
     second[t] = kYellow;
   }

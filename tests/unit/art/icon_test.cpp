@@ -12,11 +12,21 @@ namespace {
 using namespace art;  // the colour names
 
 TEST(StandardPaletteTest, HoldsTheSixteenColoursInFourBitOrder) {
-  const std::array<Rgb, 16> expected{{{0, 0, 0},       {128, 0, 0},   {0, 128, 0},
-                                      {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-                                      {0, 128, 128},   {128, 128, 128}, {192, 192, 192},
-                                      {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
-                                      {0, 0, 255},     {255, 0, 255}, {0, 255, 255},
+  const std::array<Rgb, 16> expected{{{0, 0, 0},
+                                      {128, 0, 0},
+                                      {0, 128, 0},
+                                      {128, 128, 0},
+                                      {0, 0, 128},
+                                      {128, 0, 128},
+                                      {0, 128, 128},
+                                      {128, 128, 128},
+                                      {192, 192, 192},
+                                      {255, 0, 0},
+                                      {0, 255, 0},
+                                      {255, 255, 0},
+                                      {0, 0, 255},
+                                      {255, 0, 255},
+                                      {0, 255, 255},
                                       {255, 255, 255}}};
   EXPECT_EQ(StandardPalette(), expected);
 }
@@ -33,8 +43,7 @@ TEST_F(AppIconTest, IsThirtyTwoSquareInOpaquePaletteColours) {
   const auto& palette = StandardPalette();
   for (int y = 0; y < icon.height; ++y)
     for (int x = 0; x < icon.width; ++x)
-      EXPECT_NE(std::find(palette.begin(), palette.end(), icon.at(x, y)), palette.end())
-          << "x=" << x << " y=" << y;
+      EXPECT_NE(std::find(palette.begin(), palette.end(), icon.at(x, y)), palette.end()) << "x=" << x << " y=" << y;
 }
 
 TEST_F(AppIconTest, EveryAreaHasItsColour) {
@@ -81,8 +90,7 @@ TEST_F(AppIconTest, IsSymmetricAboutTheRedStripe) {
   // Columns 14 and 15 are the middle of columns 0 to 29; the two extra navy
   // columns 30 and 31 lie outside the mirror.
   for (int y = 0; y < icon.height; ++y)
-    for (int x = 0; x <= 14; ++x)
-      EXPECT_EQ(icon.at(x, y), icon.at(29 - x, y)) << "x=" << x << " y=" << y;
+    for (int x = 0; x <= 14; ++x) EXPECT_EQ(icon.at(x, y), icon.at(29 - x, y)) << "x=" << x << " y=" << y;
 }
 
 }  // namespace

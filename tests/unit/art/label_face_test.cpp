@@ -37,20 +37,31 @@ Bdf Parse(const std::string& text) {
       bdf.glyphs.back().bitmap.push_back(std::stoul(key, nullptr, 16));
       continue;
     }
-    if (key == "ENDPROPERTIES") in_properties = false;
-    else if (in_properties) std::getline(words >> std::ws, bdf.properties[key]);
-    else if (key == "STARTPROPERTIES") in_properties = true;
-    else if (key == "FONTBOUNDINGBOX") words >> bdf.box_width >> bdf.box_height >> bdf.box_x >> bdf.box_y;
-    else if (key == "CHARS") words >> bdf.chars;
-    else if (key == "STARTCHAR") bdf.glyphs.emplace_back();
-    else if (key == "ENCODING") words >> bdf.glyphs.back().encoding;
-    else if (key == "DWIDTH") words >> bdf.glyphs.back().advance;
+    if (key == "ENDPROPERTIES")
+      in_properties = false;
+    else if (in_properties)
+      std::getline(words >> std::ws, bdf.properties[key]);
+    else if (key == "STARTPROPERTIES")
+      in_properties = true;
+    else if (key == "FONTBOUNDINGBOX")
+      words >> bdf.box_width >> bdf.box_height >> bdf.box_x >> bdf.box_y;
+    else if (key == "CHARS")
+      words >> bdf.chars;
+    else if (key == "STARTCHAR")
+      bdf.glyphs.emplace_back();
+    else if (key == "ENCODING")
+      words >> bdf.glyphs.back().encoding;
+    else if (key == "DWIDTH")
+      words >> bdf.glyphs.back().advance;
     else if (key == "BBX") {
       BdfGlyph& g = bdf.glyphs.back();
       words >> g.width >> g.height >> g.x >> g.y;
-    } else if (key == "BITMAP") in_bitmap = true;
-    else if (key == "ENDCHAR") in_bitmap = false;
-    else if (key == "ENDFONT") bdf.ended = true;
+    } else if (key == "BITMAP")
+      in_bitmap = true;
+    else if (key == "ENDCHAR")
+      in_bitmap = false;
+    else if (key == "ENDFONT")
+      bdf.ended = true;
   }
   return bdf;
 }

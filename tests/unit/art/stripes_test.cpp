@@ -24,8 +24,7 @@ TEST_F(RowStripeTest, IsYellowAndNavyOnlyInTheirCounts) {
 }
 
 TEST_F(RowStripeTest, TopRowReadsFromTheLeft) {
-  EXPECT_EQ(RowRuns(stripe, 0),
-            (Runs{{kYellow, 6}, {kNavy, 10}, {kYellow, 10}, {kNavy, 10}, {kYellow, 5}}));
+  EXPECT_EQ(RowRuns(stripe, 0), (Runs{{kYellow, 6}, {kNavy, 10}, {kYellow, 10}, {kNavy, 10}, {kYellow, 5}}));
 }
 
 TEST_F(RowStripeTest, LeftColumnReadsFiveYellowThenTenNavyTenYellowInTurn) {
@@ -85,9 +84,8 @@ TEST(ColumnStripeTest, RowsBeginAsDrawnAndBandsRiseToTheRight) {
     Rgb first;
     int length;
   };
-  const Case cases[] = {{0, kYellow, 5}, {1, kYellow, 4}, {2, kYellow, 3}, {3, kYellow, 2},
-                        {4, kYellow, 1}, {5, kNavy, 10},  {15, kYellow, 10}, {20, kYellow, 5},
-                        {40, kYellow, 5}};
+  const Case cases[] = {{0, kYellow, 5}, {1, kYellow, 4},   {2, kYellow, 3},  {3, kYellow, 2}, {4, kYellow, 1},
+                        {5, kNavy, 10},  {15, kYellow, 10}, {20, kYellow, 5}, {40, kYellow, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     const Runs runs = RowRuns(col, c.row);
@@ -97,8 +95,7 @@ TEST(ColumnStripeTest, RowsBeginAsDrawnAndBandsRiseToTheRight) {
   }
   // Bands rise to the right: each row is the row above moved left by one.
   for (int y = 1; y < col.height; ++y)
-    for (int x = 0; x + 1 < col.width; ++x)
-      ASSERT_EQ(col.at(x, y), col.at(x + 1, y - 1)) << "x=" << x << " y=" << y;
+    for (int x = 0; x + 1 < col.width; ++x) ASSERT_EQ(col.at(x, y), col.at(x + 1, y - 1)) << "x=" << x << " y=" << y;
 }
 
 }  // namespace
