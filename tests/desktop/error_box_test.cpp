@@ -378,6 +378,11 @@ long ResidentBytes(pid_t pid) {
 }
 
 TEST_F(RowGuideErrorBox, MemoryStaysFlatOverThousandsOfBoxes) {
+#ifdef DESK_SANITIZED_BUILD
+  // AddressSanitizer holds freed memory back on purpose; its leak check at
+  // exit stands in for the bound.
+  GTEST_SKIP() << "resident memory means nothing under AddressSanitizer";
+#endif
   g.Click(10, 22);
   desk::KeyTap(g.x(), XK_End);
   // "rowx" and "row" in turn, each a box closed with Return.

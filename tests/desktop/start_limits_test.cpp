@@ -113,6 +113,11 @@ void PrintTo(const Limit& l, std::ostream* os) { *os << l.script; }
 class StartedUnderALimit : public ::testing::TestWithParam<Limit> {};
 
 TEST_P(StartedUnderALimit, ShowsAWorkingWindowOrEndsWithOneLine) {
+#ifdef DESK_SANITIZED_BUILD
+  // The sanitizers' runtime reserves terabytes of shadow address space and
+  // opens descriptors of its own before the program's first line runs.
+  GTEST_SKIP() << "the sanitizers' own runtime does not start under these limits";
+#endif
   desk::XSession x(1920, 1080, false);
   desk::App app = StartThroughShell(x, GetParam().script);
   const Outcome o = Await(x, app);
