@@ -5,6 +5,8 @@
 // neither ever crosses a seam.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -131,6 +133,9 @@ std::vector<Case> AllCases() {
 class Monitors : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
+    // Xorg opens the console (/dev/tty0) even with the dummy driver, which
+    // only root may; CI runs as root.
+    if (geteuid() != 0) GTEST_SKIP() << "Xorg's dummy server needs root to open the console";
     const Layout& layout = *GetParam().layout;
     desk::ScreenOptions screen;
     screen.server = desk::XServer::kXorgDummy;
