@@ -29,23 +29,34 @@ void CaptionDrag::Pressed(const QMouseEvent& e) {
   if (message.Result != HTCAPTION) return;
   // The caption: the window follows the pointer from where it was pressed,
   // for as long as the button is down. A press handled late (a tap, or a
-  // busy moment) can find the button up already: that click is over, and
-  // was just a click. Its release may also be queued behind it, or a later
-  // press may hold the button down by now: the drag starts once the events
-  // already here are handled, unless this press's release was among them.
-  if (!LeftButtonDown()) return;
+  // busy moment) can find its release queued behind it, or a later press
+  // holding the button down by now: the drag starts once the events already
+  // here are handled, unless this press's release was among them.
+  // A press whose button is up already never starts one: its release decides.
+  press_ = at;
   offset_ = at - QPoint(form_->Left, form_->Top);
   state_ = State::kArmed;
-  QTimer::singleShot(0, this, [this] { Guarded([&] { Start(); }); });
+  if (LeftButtonDown()) QTimer::singleShot(0, this, [this] { Guarded([&] { Start(); }); });
+}
+
+void CaptionDrag::Released(const QMouseEvent& e) {
+  // Released before the drag could start: a click where it was pressed is
+  // just a click; a drag that went by while the program was busy takes the
+  // window to where it ended.
+  if (state_ == State::kArmed && e.globalPosition().toPoint() != press_) {
+    const QPoint to = e.globalPosition().toPoint() - offset_;
+    form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
+  }
+  state_ = State::kNone;
 }
 
 void CaptionDrag::Start() {
   if (state_ != State::kArmed) return;
-  state_ = State::kNone;
   xcb_connection_t* c = XConnection();
   PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
   if (c != nullptr && !QueryPointer(c, pointer)) return;
-  if (!pointer.left_down) return;
+  if (!pointer.left_down) return;  // its release is on its way, and decides
+  state_ = State::kNone;
   // First catch up with the way the pointer went since the press; the window
   // manager then moves the window from there, where one runs, or the window
   // follows the pointer itself until release.

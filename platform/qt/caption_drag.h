@@ -15,7 +15,7 @@ class CaptionDrag final : public QObject {
 
   void Pressed(const QMouseEvent& e);
   void Moved(const QMouseEvent& e);
-  void Released() { state_ = State::kNone; }
+  void Released(const QMouseEvent& e);
   // A modal box takes the pointer: a follow of our own ends.
   void Blocked();
 
@@ -28,5 +28,6 @@ class CaptionDrag final : public QObject {
   // manager's move, or the window's own.
   enum class State { kNone, kArmed, kFollowing, kManager };
   State state_ = State::kNone;
+  QPoint press_;   // where it was pressed, on the screen
   QPoint offset_;  // from the window's corner to where it was pressed
 };

@@ -125,7 +125,7 @@ class FormWidget final : public QWidget {
     Guarded([&] { drag_.Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) drag_.Released();
+    if (e->button() == Qt::LeftButton) Guarded([&] { drag_.Released(*e); });
   }
 
   bool event(QEvent* e) override {

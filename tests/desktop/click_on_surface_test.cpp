@@ -95,6 +95,22 @@ TEST_P(ClickOnSurface, LeavesTheWindowWhereItIsAndTheNextClickReachesTheWindow) 
   }
 }
 
+// A whole drag that goes by while the program is stopped: when the program
+// catches up, the window goes where the drag ended, as if it had followed.
+TEST_P(ClickOnSurface, ADragThatWentByWhileTheProgramWasBusyEndsWhereTheDragEnded) {
+  if (GetParam().kind != ClickKind::kWhileBusy) GTEST_SKIP() << "one drag per guide and desktop is enough";
+  const Point start = g.Origin();
+  const Point at = g.At(guide.surface.front());
+  desk::MovePointer(g.x(), at);
+  g.app().Signal(SIGSTOP);
+  desk::Press(g.x());
+  for (int i = 1; i <= 6; ++i) desk::MovePointer(g.x(), at.x + 5 * i, at.y + 3 * i);
+  desk::Release(g.x());
+  g.app().Signal(SIGCONT);
+  const Point ended{start.x + 30, start.y + 18};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+}
+
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const Guide& guide : kGuides)
