@@ -1,4 +1,3 @@
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -12,6 +11,7 @@
 #include "platform/qt/caption_drag.h"
 #include "platform/qt/native.h"
 #include "platform/qt/visual.h"
+#include "platform/qt/window_buffer.h"
 #include "platform/qt/window_place.h"
 #include "platform/qt/x11.h"
 
@@ -57,9 +57,7 @@ bool CompositorRuns() {
   return runs;
 }
 
-qint64 Area(QSize size) { return qint64(size.width()) * size.height(); }
-
-class FormWidget final : public QWidget {
+class FormWidget final : public QWidget, public FacePainter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form) {
     // Under a compositor, an alpha channel as well as the X shape: one that
@@ -71,23 +69,10 @@ class FormWidget final : public QWidget {
     InstallColormapWhenShown(this);
   }
 
-  void SetLargestSize(QSize size) { largest_ = size; }
-
-  // The toolkit keeps the window's buffer while the window needs more than
-  // half of it, and otherwise makes a new one of just the window's size and
-  // faults it all in: a window growing a pixel at a time would get a new
-  // buffer with every step. Wherever it would, the buffer is made half as
-  // large again as the window needs, never more than the largest window, so
-  // that the steps after it reuse that room.
-  void KeepRoomFor(QSize size) {
-    QBackingStore* store = backingStore();
-    if (store == nullptr || size.isEmpty()) return;
-    const qint64 needed = Area(size), room = Area(room_);
-    if (needed <= room && 2 * needed > room) return;
-    const qint64 wanted = std::min(needed * 3 / 2, std::max(Area(largest_), needed));
-    room_ = QSize(size.width(), static_cast<int>(wanted / size.width()));
-    store->resize(room_);
-    update();  // the new buffer holds nothing yet
+  void SetLargestSize(QSize size) { buffer_.SetLargestSize(size); }
+  void Resize(QSize size) {
+    resize(size);
+    buffer_.Resized(size);
   }
 
   void MoveAsked(QPoint to) { place_.Asked(to); }
@@ -97,16 +82,23 @@ class FormWidget final : public QWidget {
     Guarded(
         [&] {
           QPainter p(this);
-          // Only the region shows, so only the region is painted. With an
-          // alpha channel the toolkit hands us the window cleared to
-          // transparent: the region becomes opaque.
-          p.setClipRegion((mask().isEmpty() ? QRegion(rect()) : mask()).intersected(e->region()));
-          p.fillRect(e->rect(), ToQColor(form_->Color));
-          PaintGraphicChildren(form_, p);
+          PaintFace(p, e->region());
         },
         Report::StandardError);
   }
 
+ public:
+  // Only the region shows, so only the region is painted. With an alpha
+  // channel the toolkit hands us the window cleared to transparent: the
+  // region becomes opaque.
+  void PaintFace(QPainter& p, const QRegion& region) override {
+    const QRegion shown = (mask().isEmpty() ? QRegion(rect()) : mask()).intersected(region);
+    p.setClipRegion(shown);
+    p.fillRect(shown.boundingRect(), ToQColor(form_->Color));
+    PaintGraphicChildren(form_, p);
+  }
+
+ protected:
   // Keys reach the window itself when no control has the focus, and from a
   // focused control that leaves them (the toolkit hands an unused key on to
   // the parent). A held key's repeats come one by one, each a key of its own.
@@ -143,8 +135,7 @@ class FormWidget final : public QWidget {
   TForm* form_;
   WindowPlace place_;
   CaptionDrag drag_;
-  QSize largest_;  // the largest the window grows to; none set: its present size
-  QSize room_;     // what the buffer was last made to hold
+  WindowBuffer buffer_{this};
 };
 
 FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
@@ -178,8 +169,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   FormWidget* w = Window(this);
   if (resized) {
     const QSize size(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
-    w->KeepRoomFor(size);
-    w->resize(size);
+    w->Resize(size);
   }
   if (moved) {
     const QPoint to(left_, top_);
