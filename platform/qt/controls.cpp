@@ -97,6 +97,16 @@ void SetUpChildWindow(QWidget* widget) {
   widget->setToolTip(QString());
 }
 
+void MakeOpaqueOverParent(QWidget* control) { control->setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void PaintParentUnder(QWidget* control, const QRegion& region) {
+  auto* face = dynamic_cast<FacePainter*>(control->parentWidget());
+  if (face == nullptr) return;
+  QPainter painter(control);
+  painter.translate(-control->pos());
+  face->PaintFace(painter, region.translated(control->pos()));
+}
+
 void PaintGraphicChildren(const TWinControl* owner, QPainter& painter) {
   for (int i = 0; i < owner->ControlCount; ++i)
     if (auto* g = dynamic_cast<const TGraphicControl*>(owner->Controls[i])) {

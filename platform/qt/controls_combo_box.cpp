@@ -35,6 +35,7 @@ class ComboWidget final : public QComboBox {
     setInsertPolicy(QComboBox::NoInsert);  // typed text never enters the list
     setCompleter(nullptr);                 // nor is it completed behind the user's back
     setFocusPolicy(Qt::ClickFocus);
+    MakeOpaqueOverParent(this);
     lineEdit()->installEventFilter(this);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) { Selected(i); });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { Edited(); });
@@ -59,6 +60,10 @@ class ComboWidget final : public QComboBox {
   }
 
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    PaintParentUnder(this, e->region());
+    QComboBox::paintEvent(e);
+  }
   void focusInEvent(QFocusEvent* e) override {
     QComboBox::focusInEvent(e);
     if (focused_once_) return;  // later, the focus comes back to the text as the user left it

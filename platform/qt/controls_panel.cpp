@@ -6,7 +6,7 @@
 
 namespace {
 
-class PanelWidget final : public QWidget {
+class PanelWidget final : public QWidget, public FacePainter {
  public:
   explicit PanelWidget(TPanel* panel) : panel_(panel) {
     setFocusPolicy(Qt::NoFocus);
@@ -17,7 +17,12 @@ class PanelWidget final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    Guarded([&] { Paint(); }, Report::StandardError);
+    Guarded(
+        [&] {
+          QPainter p(this);
+          Paint(p);
+        },
+        Report::StandardError);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) pressed_ = true;
@@ -28,9 +33,15 @@ class PanelWidget final : public QWidget {
     if (rect().contains(e->position().toPoint())) FireEvent(panel_->OnClick, panel_);
   }
 
+ public:
+  void PaintFace(QPainter& p, const QRegion& region) override {
+    p.setClipRegion(region);
+    Paint(p);
+  }
+
  private:
-  void Paint() {
-    QPainter p(this);
+  void Paint(QPainter& p) {
+    p.setFont(font());
     const int w = width(), h = height();
     p.fillRect(rect(), ToQColor(panel_->Color));
     if (panel_->BevelOuter == bvRaised && w > 0 && h > 0) {

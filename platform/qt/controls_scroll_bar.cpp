@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPaintEvent>
 #include <QStyle>
 #include <algorithm>
 
@@ -15,9 +16,13 @@ QScrollBar* Bar(NativeWidget* w) { return static_cast<QScrollBar*>(Q(w)); }
 // next paint instead, where the press and the release land together.
 class ScrollBarWidget final : public QScrollBar {
  public:
-  using QScrollBar::QScrollBar;
+  explicit ScrollBarWidget(Qt::Orientation orientation) : QScrollBar(orientation) { MakeOpaqueOverParent(this); }
 
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    PaintParentUnder(this, e->region());
+    QScrollBar::paintEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     Deferred([&] { QScrollBar::mousePressEvent(e); });
   }

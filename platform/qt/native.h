@@ -41,6 +41,22 @@ QStyle* NewGuideStyle();
 // Paints the images and labels that lie directly on `owner`, in creation order.
 void PaintGraphicChildren(const TWinControl* owner, QPainter& painter);
 
+// A window or panel paints its own face (what lies under its windowed
+// children) for any region of itself.
+class FacePainter {
+ public:
+  virtual void PaintFace(QPainter& painter, const QRegion& region) = 0;
+
+ protected:
+  ~FacePainter() = default;
+};
+
+// A control the toolkit draws with see-through corners paints its parent's
+// face under itself first, and counts as opaque: a repaint of the window
+// around it then leaves it alone.
+void MakeOpaqueOverParent(QWidget* control);
+void PaintParentUnder(QWidget* control, const QRegion& region);
+
 // Windowed children take their own presses: nothing bubbles up to the form,
 // which would take it for a press on its own surface.
 void SetUpChildWindow(QWidget* widget);
