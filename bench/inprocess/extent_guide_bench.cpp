@@ -5,6 +5,8 @@
 // the widget.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <memory>
 
@@ -38,6 +40,25 @@ void ExtentChange(benchmark::State& state) {
   benchmark::DoNotOptimize(form->Panel13->Top);
 }
 BENCHMARK(ExtentChange);
+
+// One step as the user sees it, minus the X server: the form is shown (on
+// the offscreen platform, whose buffer is an image like the xcb one's), the
+// scroll bar steps, and the toolkit paints what the step changed. Up and
+// down one row, with nine parts.
+void PaintedExtentStep(benchmark::State& state) {
+  auto form = MakeForm();
+  form->Show();
+  QCoreApplication::processEvents();
+  form->ComboBox1->SelectItem(7);
+  int p = 400;
+  for (auto _ : state) {
+    p = p == 400 ? 401 : 400;
+    form->ScrollBar1->Position = p;
+    QCoreApplication::processEvents();
+  }
+  benchmark::DoNotOptimize(form->Panel13->Top);
+}
+BENCHMARK(PaintedExtentStep);
 
 }  // namespace
 
