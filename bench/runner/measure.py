@@ -234,7 +234,8 @@ def record_sweep_costs(subject, kind, r, steps):
 def run_inproc(binary, reps, env):
     """The in-process figures, from the programs' own Google Benchmark binary.
 
-    Contract: benchmarks whose names contain "FormCreate" and "ExtentChange";
+    Contract: benchmarks whose names contain "FormCreate", "ExtentChange" and
+    "PaintedExtentStep";
     each repetition's real time is one sample."""
     try:
         r = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={reps}"],
@@ -252,7 +253,7 @@ def run_inproc(binary, reps, env):
 
 def inproc_figures(data):
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-    found = {"form_create": [], "extent_inproc": []}
+    found = {"form_create": [], "extent_inproc": [], "painted_step_inproc": []}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue
@@ -262,6 +263,8 @@ def inproc_figures(data):
             found["form_create"].append(us)
         elif "ExtentChange" in name:
             found["extent_inproc"].append(us)
+        elif "PaintedExtentStep" in name:
+            found["painted_step_inproc"].append(us)
     return found
 
 

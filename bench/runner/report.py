@@ -118,6 +118,8 @@ def figure_rows(plan_name, plan):
          lambda s: inproc_cell(s, "form_create")),
         ("extent_inproc", "Extent change, in process", "us",
          lambda s: inproc_cell(s, "extent_inproc")),
+        ("painted_step_inproc", "Extent step shown and painted, in process (offscreen)", "us",
+         lambda s: inproc_cell(s, "painted_step_inproc")),
         ("size", "Binary size", "KiB",
          lambda s: (kib(s.sizes["size"]), s.sizes["size"]) if s.sizes else (None, None)),
         ("stripped", "Stripped size", "KiB",
@@ -164,7 +166,7 @@ def inproc_cell(s, key):
 def cell(subject, getter, key):
     if subject.binary is None:
         return "not built", None
-    if key in ("form_create", "extent_inproc"):
+    if key in ("form_create", "extent_inproc", "painted_step_inproc"):
         if subject.is_floor or subject.key not in INPROC_PROGRAMS:
             return "n/a", None  # the in-process benchmark is the extent guides'
         if not subject.inproc:
