@@ -52,11 +52,13 @@ void TOverlayForm::WMNCHitTest(TWMNCHitTest& Message) {
 }
 
 // No bound; where the variant says so, the cursor lands 6 pixels into the
-// button from the window's new place.
+// button from the window's new place. It goes there first: the window then
+// moves under a pointer that stays still, and the move's own events are the
+// last the nudge brings.
 void TOverlayForm::Nudge(TBitBtn& button, int dx, int dy) {
-  MoveBy(dx, dy);
   if (toolbar_.nudge_moves_cursor)
-    SetCursorPos(Left + Panel1->Left + button.Left + 6, Top + Panel1->Top + button.Top + 6);
+    SetCursorPos(Left + dx + Panel1->Left + button.Left + 6, Top + dy + Panel1->Top + button.Top + 6);
+  MoveBy(dx, dy);
   ResetFocus(button);
 }
 
