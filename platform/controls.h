@@ -141,6 +141,9 @@ class TImage : public TGraphicControl {
   Property<TImage, const TBitmap&, &TImage::GetPicture> Picture{this};
   void Paint(NativePainter* painter) const override;
 
+ protected:
+  void BoundsChanged(const TRect& old) override;
+
  private:
   const TBitmap picture_;
 };

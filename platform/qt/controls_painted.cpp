@@ -14,6 +14,15 @@ void TImage::Paint(NativePainter* painter) const {
   Q(painter)->drawImage(QPoint(left_, top_), ToQImage(picture_), QRect(0, 0, w, h));
 }
 
+// The picture is drawn from the top-left: where that stays, what the image
+// already shows stays too, and only what it gained or gave up is painted.
+void TImage::BoundsChanged(const TRect& old) {
+  if (old.Left != left_ || old.Top != top_ || parent_ == nullptr || parent_->Native() == nullptr)
+    return TGraphicControl::BoundsChanged(old);
+  const QRegion before(QRect(old.Left, old.Top, old.Right - old.Left, old.Bottom - old.Top));
+  Q(parent_->Native())->update(before.xored(QRegion(QRect(left_, top_, width_, height_))));
+}
+
 TLabel::TLabel(const Props& p)
     : TGraphicControl(p.Parent, p.Name, p.Left, p.Top, p.Width, p.Height),
       caption_(p.Caption),

@@ -70,8 +70,13 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   const auto [ox, oy] = ClientOrigin(form);
   QRegion shape =
       region != nullptr ? region->region.translated(-ox, -oy) : QRegion(0, 0, form->ClientWidth, form->ClientHeight);
+  QWidget* w = Q(form->Native());
+  const QRegion before = w->mask().isEmpty() ? QRegion(w->rect()) : w->mask();
   ApplyWindowShape(form, shape.intersected(QRect(0, 0, form->ClientWidth, form->ClientHeight)));
-  if (redraw) Q(form->Native())->update();
+  // Inside both shapes the window's pixels stand; what the new one shows is
+  // painted, and what it no longer shows is painted out (a compositor that
+  // draws the window without its shape shows it see-through there).
+  if (redraw) w->update(w->mask().xored(before));
   return 1;
 }
 
