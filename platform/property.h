@@ -4,6 +4,7 @@
 // Without a setter it is read-only: a value fixed at creation, or one the
 // platform derives. The members of a compound value read through the arrow
 // (ComboBox1->Items->size()).
+#include <ostream>
 #include <type_traits>
 
 // `Set` is the setter (void (Owner::*)(T)), or nothing for a read-only
@@ -37,9 +38,11 @@ class Property {
   }
 
   friend bool operator==(const Property& a, const T& b) { return static_cast<T>(a) == b; }
-  template <class Stream>
-  requires requires(Stream& out, const T& value) { out << value; }
-  friend auto& operator<<(Stream& out, const Property& p) { return out << static_cast<T>(p); }
+  // On std::ostream alone: a template over any stream would tie with the
+  // test framework's own template for its messages.
+  template <class Value = T>
+  requires requires(std::ostream& out, const Value& value) { out << value; }
+  friend std::ostream& operator<<(std::ostream& out, const Property& p) { return out << static_cast<Value>(p); }
 
  private:
   Owner* owner_;
