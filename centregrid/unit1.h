@@ -8,6 +8,13 @@ class TForm1 : public TOverlayForm {
  public:
   TForm1();
 
+ protected:
+  // The screen point of the template's middle pixel, on the centre mark.
+  std::optional<String> Measure() override {
+    return IntToStr(Left + ClientWidth / 2) + "," + IntToStr(Top + ClientHeight / 2);
+  }
+
+ public:
   // The strip, then step by step from the centre outwards: the marks (left,
   // right), the bracket, and the labels on the marks in the rows at 16, 238
   // and 460 (left, right); then the toolbar, the overlay window's. This is the

@@ -29,7 +29,8 @@ class TForm1 : public TOverlayForm {
 
  protected:
   TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
-  std::optional<TColor> LinesColor() override { return Panel13->Color; }  // the long line's
+  std::optional<TColor> LinesColor() override { return Panel13->Color; }             // the long line's
+  std::optional<String> Measure() override { return IntToStr(Top + Panel13->Top); }  // the line's screen row
 };
 
 extern TForm1* Form1;

@@ -65,9 +65,15 @@ class TForm : public TWinControl {
   // The largest client area the window grows to: its buffer keeps room to
   // grow within it, so that growing step by step allocates nothing.
   void SetLargestClientSize(int width, int height);
+  // Runs OnClose once, while the window still stands where it was, then hides
+  // it; the main window's close ends the program.
   void Close();
   // Places the window by its Position, shows it and activates it.
   void Show();
+  // The first showing puts the window's top-left corner at this point of the
+  // screen, whatever its Position says.
+  void OpenAt(int left, int top);
+  bool HasBeenShown() const { return shown_once_; }
 
   // The window's one message handler: the hit test for a point of the form's
   // own surface. The default processing answers HTCLIENT.
@@ -82,6 +88,8 @@ class TForm : public TWinControl {
   // For a screen reader: whether `control`, a toggle or one of a set of
   // choices, is on now; nothing for a control that is neither.
   virtual std::optional<bool> AccessibleChecked(const TControl& /*control*/) { return std::nullopt; }
+  // For a screen reader: what the window itself tells, beyond its name.
+  virtual String AccessibleDescription() { return ""; }
 
   // Runs the creation handler, through the default error display.
   void DoCreate();
@@ -91,6 +99,7 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
+  TNotifyEvent OnClose;
 
  protected:
   // Binds a handler of the derived form: .OnClick = Handler(&TForm1::BitBtn1Click)
@@ -111,6 +120,8 @@ class TForm : public TWinControl {
   TBitmap icon_;
   bool activated_once_ = false;
   bool shown_once_ = false;
+  bool open_exactly_ = false;
+  bool closed_ = false;
 };
 
 class TApplication : public TObject {

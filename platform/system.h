@@ -22,6 +22,11 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// Text from outside (a display name, a file name, the toolkit's words) as a
+// terminal may show it: control characters, C1 controls among them, and bytes
+// that are no UTF-8 as escapes, never obeyed.
+String ForTerminal(const String& text);
+
 // Decimal, no sign for non-negative values, no leading zeros or separators.
 String IntToStr(int value);
 

@@ -57,5 +57,8 @@ struct TWMNCHitTest {
 constexpr int SM_CXVIRTUALSCREEN = 78;
 constexpr int SM_CYVIRTUALSCREEN = 79;
 int GetSystemMetrics(int index);
+// Whether the whole of `window` (screen coordinates) lies on one of the
+// monitors there are now.
+bool LiesOnOneMonitor(const TRect& window);
 bool SetCursorPos(int x, int y);
 bool GetCursorPos(TPoint& point);

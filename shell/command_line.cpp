@@ -123,7 +123,7 @@ std::optional<LineColour> ColourIn(std::string_view text) {
 }
 
 // The options any guide may take; which of them this one takes, its help says.
-enum class Option { kAt, kOnTop, kColour, kHeight, kWidth, kRows, kColumns };
+enum class Option { kAt, kOnTop, kColour, kHeight, kWidth, kRows, kColumns, kRestore };
 
 struct KnownOption {
   std::string_view name;
@@ -131,10 +131,10 @@ struct KnownOption {
   bool takes_value;
 };
 
-constexpr KnownOption kKnownOptions[] = {{"at", Option::kAt, true},         {"on-top", Option::kOnTop, false},
-                                         {"colour", Option::kColour, true}, {"color", Option::kColour, true},
-                                         {"height", Option::kHeight, true}, {"width", Option::kWidth, true},
-                                         {"rows", Option::kRows, true},     {"columns", Option::kColumns, true}};
+constexpr KnownOption kKnownOptions[] = {
+    {"at", Option::kAt, true},        {"on-top", Option::kOnTop, false},   {"colour", Option::kColour, true},
+    {"color", Option::kColour, true}, {"height", Option::kHeight, true},   {"width", Option::kWidth, true},
+    {"rows", Option::kRows, true},    {"columns", Option::kColumns, true}, {"restore", Option::kRestore, false}};
 
 const KnownOption* Known(std::string_view name) {
   for (const KnownOption& k : kKnownOptions)
@@ -148,7 +148,8 @@ std::optional<std::string> NotTaken(const GuideOptions& o, const KnownOption& k)
   const std::string name(k.name);
   switch (k.option) {
     case Option::kAt:
-    case Option::kOnTop: return std::nullopt;
+    case Option::kOnTop:
+    case Option::kRestore: return std::nullopt;
     case Option::kColour:
       if (o.colour) return std::nullopt;
       return "this guide's colours are fixed";
@@ -183,6 +184,7 @@ std::optional<int> Take(const ProgramHelp& help, const KnownOption& k, std::stri
       return RefuseOption(err, help, "--at must be X,Y, two whole numbers from %d to %d, not \"%s\"", kPlaceMin,
                           kPlaceMax, shown.c_str());
     case Option::kOnTop: asked.on_top = true; return std::nullopt;
+    case Option::kRestore: asked.restore = true; return std::nullopt;
     case Option::kColour:
       if (const auto colour = ColourIn(value)) {
         asked.colour = colour;

@@ -14,6 +14,7 @@ struct GuideOptions {
   const char* division = nullptr;      // "rows", "columns": the drop-down's 2 to 9
   bool colour = false;                 // a guide with the two colour chips
   bool sideways = true;                // its toolbar moves it left and right as well as up and down
+  const char* copies = nullptr;        // what Ctrl+C copies, "the height in pixels"
 };
 
 // What --help says of one program, and the options it takes.
@@ -37,6 +38,7 @@ struct StartOptions {
   std::optional<LineColour> colour;  // as a click on that colour's chip
   std::optional<int> extent;         // as the scroll bar moved to it
   std::optional<int> divisions;      // as that number picked from the drop-down's list
+  bool restore = false;              // as the window was last closed, where nothing else is asked
 };
 
 // Whether the window is to do anything at start beyond opening at its place.

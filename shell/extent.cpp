@@ -121,6 +121,25 @@ void TExtentGuideForm::DoAsAsked(const StartOptions& asked) {
   TOverlayForm::DoAsAsked(asked);
 }
 
+GuideState TExtentGuideForm::CurrentState() {
+  GuideState state = TOverlayForm::CurrentState();
+  state.extent = ScrollBar1->Position;
+  state.divisions = PlacesLines(DivisionCount) ? DivisionCount : 0;
+  return state;
+}
+
+std::optional<String> TExtentGuideForm::Measure() {
+  const String caption = Label1->Caption;
+  return caption.substr(std::min(caption.find_first_not_of(' '), caption.size()));
+}
+
+// The window follows the extent above its minimum.
+TPoint TExtentGuideForm::SizeAsAsked(const StartOptions& asked) {
+  const int extent = std::max(asked.extent.value_or(ScrollBar1->Position), min_extent_);
+  const int p = extent > min_extent_ ? extent : (axis_ == Axis::Vertical ? ClientHeight : ClientWidth);
+  return axis_ == Axis::Vertical ? TPoint{ClientWidth, p} : TPoint{p, ClientHeight};
+}
+
 // --- keys --------------------------------------------------------------------
 
 void TExtentGuideForm::KeyDown(WORD& Key, TShiftState Shift) {

@@ -76,11 +76,15 @@ class TExtentGuideForm : public TOverlayForm {
   // The scroll bar moved to the extent asked and the division picked from
   // the list, before the overlay window's own.
   void DoAsAsked(const StartOptions& asked) override;
+  // The overlay window's, with the extent and the division picked.
+  GuideState CurrentState() override;
 
  protected:
   TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
   TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
   std::optional<TColor> LinesColor() override { return Panel4->Color; }  // all ten are one colour
+  std::optional<String> Measure() override;                              // the extent, as the label shows it
+  TPoint SizeAsAsked(const StartOptions& asked) override;
 
  private:
   ExtentGuide Guide();

@@ -64,6 +64,11 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
     PrintOption(out, std::string("--") + o.division + " N",
                 std::string("divide the ") + (o.extent != nullptr ? o.extent : "window") + " into N equal " +
                     o.division + ", 2 to 9, as the drop-down does");
+  PrintOption(out, "--restore",
+              "open the window as it was last closed: its place" +
+                  std::string(o.extent != nullptr ? ", " + std::string(o.extent) + ", " + o.division : "") +
+                  (o.colour ? ", line colour" : "") +
+                  " and stay-on-top; options given beside it win, and a place no longer on one monitor is left out");
   PrintOption(out, "-h, --help", "print this help and exit");
   PrintOption(out, "--version", "print the version and exit");
   std::fprintf(out, "\nKeys, with the window active:\n");
@@ -76,6 +81,8 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   if (o.division != nullptr) PrintOption(out, "2 ... 9", std::string("divide into that many equal ") + o.division);
   if (o.colour) PrintOption(out, "R, B", "red or blue lines");
   PrintOption(out, "T", "stay on top, and back");
+  if (o.copies != nullptr)
+    PrintOption(out, "Ctrl+C", std::string("copy ") + o.copies + " to the clipboard and the primary selection");
   PrintOption(out, "Ctrl+W, Ctrl+Q", "close");
   if (o.division != nullptr) PrintOption(out, "Escape", "in the drop-down: hand the keys back to the window");
   std::fprintf(out,
@@ -85,8 +92,12 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
                "\n"
                "The window opens on the X display that DISPLAY names (in a Wayland session,\n"
                "through XWayland). The toolkit's own options, such as -display and -geometry,\n"
-               "are not taken. See %s(1).\n",
-               help.name);
+               "are not taken.\n"
+               "\n"
+               "Each close keeps the window's state for --restore, in\n"
+               "$XDG_STATE_HOME/screenguides/%s.conf (in ~/.local/state\n"
+               "where XDG_STATE_HOME is unset). See %s(1).\n",
+               help.name, help.name);
   return Answered(out, err, help, "help");
 }
 

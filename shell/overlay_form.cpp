@@ -1,18 +1,21 @@
 #include "shell/overlay_form.h"
 
 #include "art/icon.h"
+#include "platform/clipboard.h"
 #include "shell/bitmap.h"
 #include "shell/window_region.h"
 
 namespace {
 
-std::optional<TPoint> next_place;  // taken by the next window made
+std::optional<TPoint> next_place;   // taken by the next window made
+std::optional<TPoint> asked_place;  // the one it took, until it is made
 
 TForm::Props SharedSettings(OverlayWindow window) {
   if (next_place) {
     window.Left = next_place->X;
     window.Top = next_place->Y;
     window.Position = poDesigned;
+    asked_place = next_place;
     next_place.reset();
   }
   return {.Caption = "Form1",
@@ -42,7 +45,12 @@ void CaptionFromClient(TWMNCHitTest& message) {
 }
 
 TOverlayForm::TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar)
-    : TForm(SharedSettings(window)), toolbar_(toolbar) {}
+    : TForm(SharedSettings(window)), toolbar_(toolbar) {
+  if (!asked_place) return;
+  // The place asked is the screen's, on whichever monitor holds the pointer.
+  OpenAt(asked_place->X, asked_place->Y);
+  asked_place.reset();
+}
 
 void TOverlayForm::FormCreate(TObject*) { CutWindowToControls(*this); }
 
@@ -107,6 +115,38 @@ std::optional<bool> TOverlayForm::AccessibleChecked(const TControl& control) {
   return std::nullopt;
 }
 
+// --- what the guide keeps and copies ------------------------------------------
+
+GuideState TOverlayForm::CurrentState() {
+  GuideState state{.place = {Left, Top}, .on_top = top_most_};
+  if (const std::optional<TColor> colour = LinesColor())
+    state.colour = *colour == clRed ? LineColour::kRed : LineColour::kBlue;
+  return state;
+}
+
+void TOverlayForm::KeepStateOnClose(const ProgramHelp& help) {
+  help_ = &help;
+  // A window never shown has no place of its own to keep.
+  OnClose = [this](TObject*) {
+    if (HasBeenShown()) SaveGuideState(*help_, CurrentState());
+  };
+}
+
+void TOverlayForm::OpenWhereSaved(TPoint place, const StartOptions& asked) {
+  const TPoint size = SizeAsAsked(asked);
+  if (LiesOnOneMonitor({place.X, place.Y, place.X + size.X, place.Y + size.Y})) OpenAt(place.X, place.Y);
+}
+
+void TOverlayForm::CopyMeasure() {
+  if (const std::optional<String> measure = Measure()) CopyToClipboard(*measure);
+}
+
+String TOverlayForm::AccessibleDescription() {
+  const std::optional<String> measure = Measure();
+  if (!measure || help_ == nullptr || help_->options.copies == nullptr) return "";
+  return String("Ctrl+C copies ") + help_->options.copies + ": " + *measure;
+}
+
 // --- keys --------------------------------------------------------------------
 
 void TOverlayForm::KeyDown(WORD& Key, TShiftState Shift) {
@@ -117,6 +157,10 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
   const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
   if (ctrl && !alt && (key == 'W' || key == 'Q')) {
     BitBtn7Click(BitBtn7);
+    return true;
+  }
+  if (ctrl && !alt && key == 'C') {
+    CopyMeasure();
     return true;
   }
   if (ctrl || alt) return false;

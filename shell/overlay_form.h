@@ -7,6 +7,7 @@
 
 #include "platform/forms.h"
 #include "shell/command_line.h"
+#include "shell/guide_state.h"
 
 // What a guide's window has of its own; every other window setting is shared.
 struct OverlayWindow {
@@ -69,12 +70,28 @@ class TOverlayForm : public TForm {
   // The window's keys, each doing what its button or chip does: the arrows
   // nudge by one pixel (with Shift by ten) where the guide has that nudge
   // button, and leave the pointer where it is; T stays on top; R and B are
-  // the red and blue chips; Ctrl+W and Ctrl+Q close.
+  // the red and blue chips; Ctrl+W and Ctrl+Q close; Ctrl+C copies what the
+  // guide measures.
   void KeyDown(WORD& Key, TShiftState Shift) override;
 
   // For a screen reader: the stay-on-top button is on while the window stays
   // on top, and the chip of the lines' colour is the one chosen.
   std::optional<bool> AccessibleChecked(const TControl& control) override;
+  // For a screen reader: what Ctrl+C would copy, and its text now.
+  String AccessibleDescription() override;
+
+  // Ctrl+C: what the guide measures, as text, on the clipboard and in the
+  // primary selection.
+  void CopyMeasure();
+  // How the window stands now, for the next --restore.
+  virtual GuideState CurrentState();
+  // The guide is `help`'s: its close keeps the window's state, once the
+  // window has been shown, and Ctrl+C and the screen reader say what it
+  // copies.
+  void KeepStateOnClose(const ProgramHelp& help);
+  // Opens the window at the saved place where the whole window, as `asked`
+  // leaves it, lies on one monitor; elsewhere it opens as designed.
+  void OpenWhereSaved(TPoint place, const StartOptions& asked);
 
   // The next window made opens with its top-left corner at `place`, instead
   // of where its layout puts it (centred, or at its stored place).
@@ -95,6 +112,11 @@ class TOverlayForm : public TForm {
   virtual TPanel* ColourChip(LineColour) { return nullptr; }
   // The colour the chips set the lines to now; none where there are no chips.
   virtual std::optional<TColor> LinesColor() { return std::nullopt; }
+  // What the guide measures now, as Ctrl+C copies it; none where it
+  // measures nothing.
+  virtual std::optional<String> Measure() { return std::nullopt; }
+  // The window's size once `asked` is done.
+  virtual TPoint SizeAsAsked(const StartOptions&) { return {ClientWidth, ClientHeight}; }
 
  private:
   void Nudge(TBitBtn& button, int dx, int dy);
@@ -103,4 +125,5 @@ class TOverlayForm : public TForm {
 
   const ToolbarVariant toolbar_;
   bool top_most_ = false;
+  const ProgramHelp* help_ = nullptr;
 };

@@ -57,6 +57,7 @@ class FrameInterface final : public QAccessibleWidget {
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return ToQString(Application->Title);
+    if (t == QAccessible::Description) return ToQString(form_->AccessibleDescription());
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return static_cast<int>(Named().size()); }

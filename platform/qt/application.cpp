@@ -8,6 +8,7 @@
 #include "platform/qt/accessibility.h"
 #include "platform/qt/native.h"
 #include "platform/qt/start.h"
+#include "platform/qt/termination.h"
 
 TApplication* Application = [] {
   static TApplication application;
@@ -70,6 +71,7 @@ void TApplication::AddForm(TForm* form) {
 
 int TApplication::Run() {
   if (MainForm == nullptr || terminated_) return exit_status_;
+  CloseOnTermination(MainForm);
   MainForm->Show();
   EndLaunchFeedback();
   const int status = QApplication::exec();

@@ -37,6 +37,17 @@ TRect OpeningArea() {
   return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
 
+bool LiesOnOneMonitor(const TRect& window) {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return false;
+  const QRect wanted(window.Left, window.Top, window.Right - window.Left, window.Bottom - window.Top);
+  const QList<QScreen*> monitors = primary->virtualSiblings();
+  if (monitors.size() <= 1) return QRect(QPoint(0, 0), primary->virtualSize()).contains(wanted);
+  for (QScreen* monitor : monitors)
+    if (monitor->geometry().contains(wanted)) return true;
+  return false;
+}
+
 bool SetCursorPos(int x, int y) {
   QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
   return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/qt/caption_drag.h"
 #include "platform/qt/native.h"
@@ -223,7 +224,7 @@ void TForm::Show() {
       const int left = area.Left + std::max((area.Right - area.Left - width_) / 2, 0);
       const int top = area.Top + std::max((area.Bottom - area.Top - height_) / 2, 0);
       SetBounds(left, top, width_, height_);
-    } else if (area.Left != 0 || area.Top != 0) {
+    } else if (!open_exactly_ && (area.Left != 0 || area.Top != 0)) {
       // The designed place is taken from the corner of the monitor it opens on.
       SetBounds(area.Left + left_, area.Top + top_, width_, height_);
     }
@@ -235,7 +236,14 @@ void TForm::Show() {
   w->activateWindow();
 }
 
+void TForm::OpenAt(int left, int top) {
+  position_ = poDesigned;
+  open_exactly_ = true;
+  SetBounds(left, top, width_, height_);
+}
+
 void TForm::Close() {
+  if (!std::exchange(closed_, true)) FireEvent(OnClose, this);
   Window(this)->hide();
   if (Application->MainForm == this) Application->Terminate();
 }

@@ -51,9 +51,8 @@ namespace {
   }
 }
 
-// Text from outside (a display name, a file name, the toolkit's words) as a
-// terminal may show it: control characters, C1 controls among them, and bytes
-// that are no UTF-8 as escapes, never obeyed.
+}  // namespace
+
 String ForTerminal(const String& text) {
   static const char kHex[] = "0123456789abcdef";
   String shown;
@@ -97,6 +96,8 @@ String ForTerminal(const String& text) {
   }
   return shown;
 }
+
+namespace {
 
 // Ends the program at once: also from inside the toolkit's start, where
 // nothing may be left to clean up.
