@@ -85,4 +85,42 @@ bool Clipboard::Answer(const XSelectionRequestEvent& r) {
   return took_text;
 }
 
+std::optional<std::string> ReadSelection(XSession& x, const char* selection, Duration timeout) {
+  Display* dpy = x.OpenConnection();
+  if (!dpy) throw std::runtime_error("ReadSelection: cannot open a connection to " + x.display_name());
+  XSetWindowAttributes a{};
+  const Window requestor =
+      XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &a);
+  const Atom which = XInternAtom(dpy, selection, False), utf8 = XInternAtom(dpy, "UTF8_STRING", False),
+             into = XInternAtom(dpy, "DESK_PASTED", False);
+  std::optional<std::string> text;
+  if (XGetSelectionOwner(dpy, which) != None) {
+    XConvertSelection(dpy, which, utf8, into, requestor, CurrentTime);
+    XFlush(dpy);
+    bool answered = false;
+    WaitUntil(
+        [&] {
+          XEvent e;
+          while (!answered && XCheckTypedWindowEvent(dpy, requestor, SelectionNotify, &e)) {
+            answered = true;
+            if (e.xselection.property == None) break;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(dpy, requestor, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                                   &left, &data) == Success &&
+                format == 8 && type == utf8)
+              text = std::string(reinterpret_cast<char*>(data), count);
+            if (data != nullptr) XFree(data);
+          }
+          return answered;
+        },
+        timeout, Duration(2));
+  }
+  XDestroyWindow(dpy, requestor);
+  XCloseDisplay(dpy);
+  return text;
+}
+
 }  // namespace desk

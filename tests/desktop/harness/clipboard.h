@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -44,5 +45,10 @@ class Clipboard {
   std::atomic<bool> stop_{false};
   std::thread server_;
 };
+
+// What the owner of `selection` ("CLIPBOARD", "PRIMARY") gives as UTF8_STRING,
+// asked for on a connection of its own as a pasting program would ask;
+// nothing where there is no owner or no answer within `timeout`.
+std::optional<std::string> ReadSelection(XSession& x, const char* selection, Duration timeout = kDefaultTimeout);
 
 }  // namespace desk
