@@ -4,6 +4,8 @@
 // scroll bar's value read and set.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <optional>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "accessibility_bus.h"
 #include "guide_window.h"
+#include "harness/clipboard.h"
 
 namespace guides {
 namespace {
@@ -271,6 +274,25 @@ TEST_P(ScreenReaderTest, TheWindowLooksAsItDoesWithoutAScreenReader) {
   for (int y = 0; y < seen.height(); ++y)
     for (int x = 0; x < seen.width(); ++x) differ += read.pixel(x, y) != seen.pixel(x, y);
   EXPECT_EQ(differ, 0) << "pixels differ";
+}
+
+// The window tells what Ctrl+C copies and what it would copy now; Ctrl+C
+// then copies just that.
+TEST_P(ScreenReaderTest, TheWindowSaysWhatCtrlCCopies) {
+  const std::string name = GetParam().name;
+  const Rect r = g().Geometry();
+  const std::string expected =
+      name == "rowguide"   ? "the height in pixels: 214"
+      : name == "colguide" ? "the width in pixels: 213"
+      : name == "lineguide"
+          ? "the screen row of the line: " + std::to_string(r.y)
+          : "the screen point of the centre, as x,y: " + std::to_string(r.x + 363) + "," + std::to_string(r.y + 260);
+  EXPECT_EQ(reader().Description(*frame_), "Ctrl+C copies " + expected);
+  desk::MovePointer(g().x(), 5, 5);
+  if (name == "colguide") desk::KeyTap(g().x(), XK_Escape);  // its drop-down holds the keys at start
+  desk::KeyTap(g().x(), XK_c, ControlMask);
+  const std::string measure = expected.substr(expected.rfind(": ") + 2);
+  EXPECT_TRUE(g().WaitFor([&] { return desk::ReadSelection(g().x(), "CLIPBOARD", desk::Duration(500)) == measure; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachGuide, ScreenReaderTest, ::testing::ValuesIn(kGuides),

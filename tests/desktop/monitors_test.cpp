@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -201,6 +203,59 @@ TEST_P(Monitors, OpensOnTheMonitorThatHoldsThePointer) {
     OpensOn({m.x + m.width - 1, m.y + m.height - 1}, m);
   }
   for (const Point p : layout.outside) OpensOn(p, monitors.front());
+}
+
+// A kept place on any monitor comes back exactly, as does --at's, wherever the
+// pointer is; a kept place across a seam, where no monitor shows, or on a
+// monitor that went away gives the designed window on the pointer's monitor.
+TEST_P(Monitors, RestoreKeepsAPlaceOnlyWhereTheWholeWindowLiesOnOneMonitor) {
+  const Guide& guide = *GetParam().guide;
+  const std::vector<Rect> monitors = GetParam().layout->Monitors();
+  if (monitors.size() < 2) GTEST_SKIP() << "one monitor";
+  const std::filesystem::path state = x_->home() / "restore-state";
+  std::filesystem::create_directories(state / "screenguides");
+  // Every guide's keys at their designed values; a guide reads only its own.
+  const auto keep = [&](Point at) {
+    std::ofstream(state / "screenguides" / (std::string(guide.name) + ".conf"))
+        << "[General]\ncolour=blue\ndivisions=0\nextent=214\non_top=false\nversion=1\nleft=" << at.x << "\ntop=" << at.y
+        << "\n";
+  };
+  const auto opens_at = [&](const std::vector<std::string>& args, Point expected) {
+    desk::App app(*x_, guide.binary, args, {{"XDG_STATE_HOME", state.string()}});
+    const Window w = app.WaitForWindow();
+    ASSERT_NE(w, 0u) << app.Describe();
+    desk::WaitUntil([&] {
+      const auto now = desk::RootGeometry(*x_, w);
+      return now && Point{now->x, now->y} == expected;
+    });
+    const Rect window = desk::RootGeometry(*x_, w).value_or(Rect{});
+    EXPECT_EQ((Point{window.x, window.y}), expected) << "opened as " << window;
+    EXPECT_EQ(app.Stderr(), "");
+  };
+  const Rect& pointer_on = monitors.back();
+  desk::MovePointer(*x_, {pointer_on.x + 3, pointer_on.y + 3});
+  for (const Rect& m : monitors) {
+    SCOPED_TRACE(::testing::Message() << "on " << m);
+    const Point inside{m.x + 7, m.y + 5};
+    keep(inside);
+    opens_at({"--restore"}, inside);
+    opens_at({"--at", std::to_string(inside.x) + "," + std::to_string(inside.y)}, inside);
+  }
+  // Its size, from a plain start.
+  desk::App plain(*x_, guide.binary);
+  const Window pw = plain.WaitForWindow();
+  ASSERT_NE(pw, 0u) << plain.Describe();
+  const Rect size = desk::RootGeometry(*x_, pw).value_or(Rect{});
+  plain.Signal(SIGKILL);
+  const Point designed = ExpectedPlace(guide, pointer_on, size);
+  // Across the first monitor's far edge by one pixel.
+  const Rect& first = monitors.front();
+  keep({first.x + first.width - size.width + 1, first.y});
+  opens_at({"--restore"}, designed);
+  keep({-size.width, 0});  // on a monitor left of the first, which is not there
+  opens_at({"--restore"}, designed);
+  keep({GetParam().layout->width + 10, 0});  // beyond the screen's right edge
+  opens_at({"--restore"}, designed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Monitors, ::testing::ValuesIn(AllCases()),
