@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -330,7 +331,11 @@ TEST_P(EveryGuide, AFolderThatCannotBeWrittenEndsWithStatusZeroAndOneLine) {
     std::string mount;  // run before the guide, in its own namespace; empty where none is needed
   };
   std::vector<Unwritable> ways{{"a file where the folder should be", ""}};
-  if (geteuid() == 0) {
+  // A root whose / is no mount point of its own (a chroot) cannot make a
+  // private mount namespace.
+  const bool can_mount = geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0;
+  if (!can_mount) std::printf("the read-only and full folders are left out: no private mount namespace here\n");
+  if (can_mount) {
     const std::string f = "'" + folder.string() + "'";
     ways.push_back(
         {"a read-only folder", "mount --bind " + f + " " + f + " && mount -o remount,bind,ro " + f + " " + f});

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,20 @@ class StateHome : public ::testing::Test {
   void Put(const ProgramHelp& help, const std::string& bytes) {
     fs::create_directories(FileOf(help).parent_path());
     std::ofstream(FileOf(help), std::ios::binary) << bytes;
+    Touched(help);
+  }
+  // The toolkit keeps what it read of a settings file for the process, and
+  // takes a file of the same size and time to be unchanged (Qt 6.8 did so
+  // here for two writes within a millisecond). A program reads its state once;
+  // this test reads many in one process, so each file it writes gets a time
+  // of its own.
+  void Touched(const ProgramHelp& help) {
+    std::error_code ignored;
+    fs::last_write_time(FileOf(help), fs::file_time_type::clock::now() + std::chrono::seconds(++writes_), ignored);
+  }
+  void Save(const ProgramHelp& help, const GuideState& state, std::FILE* err = stderr) {
+    SaveGuideState(help, state, err);
+    Touched(help);
   }
   std::string Contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -58,6 +73,7 @@ class StateHome : public ::testing::Test {
   }
 
   fs::path root_;
+  int writes_ = 0;
 };
 
 // What a function printed to a stream of its own.
@@ -95,7 +111,7 @@ const RoundTrip kRoundTrips[] = {
 TEST_F(StateHome, EverySettingOfEveryGuideComesBackThroughItsFile) {
   for (const RoundTrip& trip : kRoundTrips) {
     SCOPED_TRACE(trip.help->name + (" at " + std::to_string(trip.state.place.X)));
-    EXPECT_EQ(Printed([&](std::FILE* err) { SaveGuideState(*trip.help, trip.state, err); }), "");
+    EXPECT_EQ(Printed([&](std::FILE* err) { Save(*trip.help, trip.state, err); }), "");
     EXPECT_TRUE(fs::is_regular_file(FileOf(*trip.help)));
     std::optional<GuideState> back;
     EXPECT_EQ(Printed([&](std::FILE* err) { back = LoadGuideState(*trip.help, err); }), "");
@@ -181,7 +197,7 @@ TEST_F(StateHome, EveryBadStateIsOneLineNamingTheFileAndNoState) {
 // written last, or leaves a value that is no longer whole.
 TEST_F(StateHome, AStateCutShortAnywhereIsRefused) {
   const GuideState state{{1234, 567}, true, LineColour::kRed, 701, 7};
-  SaveGuideState(kRowGuide, state);
+  Save(kRowGuide, state);
   const std::string whole = Contents(FileOf(kRowGuide));
   ASSERT_EQ(whole.substr(whole.size() - 10), "version=1\n");
   for (std::size_t length = 0; length + 1 < whole.size(); ++length) {
@@ -234,7 +250,7 @@ TEST_F(StateHome, AFolderThatCannotBeMadeIsOneLineAndLeavesNothing) {
 
 TEST_F(StateHome, AFolderThatCannotBeWrittenIsOneLineAndKeepsTheOldState) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder (the desktop test covers a read-only mount)";
-  SaveGuideState(kLineGuide, kRoundTrips[5].state);
+  Save(kLineGuide, kRoundTrips[5].state);
   const std::string before = Contents(FileOf(kLineGuide));
   fs::permissions(FileOf(kLineGuide).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
   const std::string line = Printed([&](std::FILE* err) { SaveGuideState(kLineGuide, kRoundTrips[6].state, err); });
@@ -269,6 +285,7 @@ TEST_F(StateHome, GuidesClosingAtOnceLeaveOneWholeState) {
   }
   for (const pid_t pid : writers) waitpid(pid, nullptr, 0);
   EXPECT_EQ(whole, reads);
+  Touched(kRowGuide);
   const std::optional<GuideState> last = LoadGuideState(kRowGuide);
   ASSERT_TRUE(last);
   EXPECT_NE(std::find(written.begin(), written.begin() + 6, *last), written.begin() + 6);
