@@ -27,8 +27,8 @@ constexpr std::chrono::milliseconds kAnswerTime{1000};
 // where an empty one would start a bus through the X display.
 const char kNoBus[] = "disabled:";
 
-// The launcher's well-known name and object, and the question the toolkit's
-// bridge asks it first.
+// The accessibility launcher's well-known name and object, and a question of
+// it that every launcher answers.
 const char kLauncherName[] = "org.a11y.Bus";
 const char kLauncherPath[] = "/org/a11y/bus";
 const char kStatusInterface[] = "org.a11y.Status";
