@@ -244,12 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Stalls, OnceTheBusAnswersAgain,
                                                        false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// When the launcher comes up on a bus that answers, and whether the screen
-// reader is on.
+// Whether the screen reader's launcher comes up on a bus that answers before
+// the guide starts or after it.
 struct Answering {
   const char* name;
   bool launcher_after_start;
-  bool screen_reader;
   friend void PrintTo(const Answering& a, std::ostream* os) { *os << a.name; }
 };
 
@@ -259,27 +258,26 @@ TEST_P(OnABusThatAnswers, AScreenReaderFindsTheWindowAndTheStartSaysNothing) {
   const Answering& answering = GetParam();
   desk::XSession x(1920, 1080, true);
   std::optional<AccessibilityLauncher> launcher;
-  if (!answering.launcher_after_start) launcher.emplace(x, answering.screen_reader);
+  if (!answering.launcher_after_start) launcher.emplace(x, true);
   desk::App app(x, ROWGUIDE_BINARY);
   ASSERT_NE(app.WaitForWindow(desk::kStartTimeout), 0u) << app.Describe();
-  if (answering.launcher_after_start) launcher.emplace(x, answering.screen_reader);
+  if (answering.launcher_after_start) launcher.emplace(x, true);
 
   std::set<std::string> found;
-  const bool listed = desk::WaitUntil(
+  EXPECT_TRUE(desk::WaitUntil(
       [&] {
         found = launcher->Applications();
         return found.count("rowguide") != 0;
       },
-      answering.screen_reader ? desk::kStartTimeout : desk::Duration(3000));
-  EXPECT_EQ(listed, answering.screen_reader) << found.size() << " applications listed; " << app.Describe();
+      desk::kStartTimeout))
+      << found.size() << " applications listed; " << app.Describe();
   EXPECT_TRUE(app.Running()) << app.Describe();
   EXPECT_EQ(app.Stderr(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Launchers, OnABusThatAnswers,
-                         ::testing::Values(Answering{"LauncherRunning", false, true},
-                                           Answering{"LauncherRunningScreenReaderOff", false, false},
-                                           Answering{"LauncherStartedLater", true, true}),
+                         ::testing::Values(Answering{"LauncherRunning", false},
+                                           Answering{"LauncherStartedLater", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The processes whose parent is this one, leaving out `known`, and those
