@@ -83,8 +83,8 @@ void Tell(int report, char what) {
   (void)ignored;
 }
 
-// Asks what the toolkit would ask at its start, each call waiting as long as
-// it takes: the start ends this process once the bound has passed.
+// Says hello and asks after the accessibility launcher, each call waiting as
+// long as it takes: the start ends this process once the bound has passed.
 [[noreturn]] void Probe(const std::string& address, int report, pid_t start) {
   // Never left behind by a start that has ended while it waited.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -162,7 +162,8 @@ Answer Ask(const std::string& address) {
   if (!ended) kill(probe, SIGKILL);
   while (waitpid(probe, nullptr, 0) < 0 && errno == EINTR) {
   }
-  // A probe that ended in time, however it ended, saw the toolkit's answer.
+  // A probe that ended in time, however it ended, was answered: the toolkit
+  // will be too.
   if (ended || launcher_answered) return Answer::kInTime;
   return bus_answered ? Answer::kNoneFromTheLauncher : Answer::kNoneFromTheBus;
 }

@@ -10,9 +10,9 @@ struct SilentSessionBus {
   bool launcher_only = false;
 };
 
-// Asks the session bus, before the toolkit starts, what the toolkit's
-// accessibility bridge would ask it, within a bound, so that a bus that does
-// not answer never holds up the start:
+// Says hello to the session bus before the toolkit starts and asks after the
+// accessibility launcher on it, within a bound, so that a bus that does not
+// answer never holds up the start:
 // - a bus that answers in time, or one that refuses at once, is left to the
 //   toolkit as it is;
 // - a bus that accepts and then says nothing (a stopped or hung daemon, or an
