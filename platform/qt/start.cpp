@@ -193,7 +193,14 @@ void PrepareEnvironment() {
   const char* display = getenv("DISPLAY");
   if (display == nullptr || *display == '\0') NoDisplay("DISPLAY is not set");
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  PrepareSessionBus();  // last: it may start the first thread
+  // Last: it forks. A run the bus cannot reach goes on without it, and says so.
+  if (const std::optional<SilentSessionBus> silent = PrepareSessionBus()) {
+    std::fprintf(stderr, "%s: a screen reader cannot reach this run: %s \"%s\" did not answer within a second.\n",
+                 ForTerminal(Application->Title).c_str(),
+                 silent->launcher_only ? "the accessibility launcher on the session bus" : "the session bus",
+                 ForTerminal(silent->address).c_str());
+    std::fflush(stderr);
+  }
 }
 
 namespace {
