@@ -9,6 +9,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <sys/resource.h>
@@ -51,9 +52,8 @@ namespace {
   }
 }
 
-// Text from outside (a display name, a file name, the toolkit's words) as a
-// terminal may show it: control characters, C1 controls among them, and bytes
-// that are no UTF-8 as escapes, never obeyed.
+}  // namespace
+
 String ForTerminal(const String& text) {
   static const char kHex[] = "0123456789abcdef";
   String shown;
@@ -98,6 +98,8 @@ String ForTerminal(const String& text) {
   return shown;
 }
 
+namespace {
+
 // Ends the program at once: also from inside the toolkit's start, where
 // nothing may be left to clean up.
 [[noreturn]] void NoDisplay(const String& why) {
@@ -132,7 +134,7 @@ String startup_id;
 }  // namespace
 
 // What the program needs to run, with room to spare: the toolkit and its
-// threads map about 140 MiB of address space, and the X connection, the
+// threads map 110 to 160 MiB of address space, and the X connection, the
 // toolkit's wake-up descriptors, its plugins and the font files take a dozen
 // descriptors. Short of these the toolkit fails in many places (it aborts,
 // crashes, or shows a window it never paints); the program says so first.
@@ -140,6 +142,12 @@ constexpr rlim_t kAddressSpaceNeeded = rlim_t{192} << 20;
 constexpr rlim_t kDescriptorsNeeded = 32;
 
 void MakeRoomToRun() {
+  // Every thread shares the one heap. The C library would give each new
+  // thread an arena of its own, reserving 64 MiB of address space for each:
+  // with the toolkit's painting threads, which it starts as it sees fit, a
+  // limit that leaves room for the program would then fail one start in
+  // four, whichever thread came last (docs/developers.md).
+  mallopt(M_ARENA_MAX, 1);
   rlimit memory{};
   if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
     std::fprintf(
@@ -222,6 +230,10 @@ void ReleaseHeldMessages() {
 // its own, or Qt a line in its own words. One line instead, in ours.
 bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
 
+bool ThreadNotStarted(const QString& text) {
+  return text.startsWith(QLatin1String("QThread::start: Thread creation error"));
+}
+
 [[noreturn]] void EndForLostDisplay() {
   const char* display = getenv("DISPLAY");
   std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", ForTerminal(Application->Title).c_str(),
@@ -235,6 +247,9 @@ bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("Th
 void WatchForALostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   xcb_connection_t* c = XConnection();
   if (DisplayLost(text) || (c != nullptr && xcb_connection_has_error(c) != 0)) EndForLostDisplay();
+  // A painting thread that cannot start leaves its share of a paint undone
+  // for good: the window would stop painting.
+  if (ThreadNotStarted(text)) OutOfMemory("a thread cannot be started");
   passed_on(type, context, text);
 }
 
@@ -242,8 +257,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   if (DisplayLost(text)) EndForLostDisplay();
   // Qt carries on without a thread it could not start (its X event reader,
   // say), and then never shows the window or crashes.
-  if (text.startsWith(QLatin1String("QThread::start: Thread creation error")))
-    OutOfMemory("a thread cannot be started");
+  if (ThreadNotStarted(text)) OutOfMemory("a thread cannot be started");
   if (type != QtFatalMsg) {
     const std::lock_guard lock(held_lock);
     held.push_back({type, context.category != nullptr ? context.category : "", text});

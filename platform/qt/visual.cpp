@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "platform/qt/start.h"
 #include "platform/qt/x11.h"
 
 namespace {
@@ -133,7 +134,7 @@ void UseAVisualDrawnRight() {
     std::fprintf(stderr,
                  "%s: the X display's screen is %d-bit %s, with no TrueColor visual of depth 15, 16, 24 or 30 "
                  "to draw in. It needs an X screen of one of those depths.\n",
-                 Application->Title.c_str(),
+                 ForTerminal(Application->Title).c_str(),
                  default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
                  default_visual != visuals.end() ? ClassName(default_visual->visual_class) : "unknown");
     std::fflush(stderr);
