@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <langinfo.h>
 #include <malloc.h>
 #include <mutex>
+#include <strings.h>
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
@@ -172,11 +175,84 @@ void MakeRoomToRun() {
   std::_Exit(1);
 }
 
+namespace {
+
+// The locale's categories as the C library reads them from the environment.
+struct LocaleCategory {
+  int category;
+  const char* variable;
+};
+constexpr LocaleCategory kLocaleCategories[] = {
+    {LC_CTYPE, "LC_CTYPE"},
+    {LC_NUMERIC, "LC_NUMERIC"},
+    {LC_TIME, "LC_TIME"},
+    {LC_COLLATE, "LC_COLLATE"},
+    {LC_MONETARY, "LC_MONETARY"},
+    {LC_MESSAGES, "LC_MESSAGES"},
+    {LC_PAPER, "LC_PAPER"},
+    {LC_NAME, "LC_NAME"},
+    {LC_ADDRESS, "LC_ADDRESS"},
+    {LC_TELEPHONE, "LC_TELEPHONE"},
+    {LC_MEASUREMENT, "LC_MEASUREMENT"},
+    {LC_IDENTIFICATION, "LC_IDENTIFICATION"},
+};
+
+bool CharacterTypeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+}
+
+bool Set(const char* variable) {
+  const char* value = getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The toolkit works in UTF-8: started in a locale whose character type is
+// another (none set, "C", "POSIX", one the system does not have), it
+// switches the character type to UTF-8 and says so in four lines of its own
+// (docs/developers.md). The environment names that UTF-8 character type
+// instead, so the toolkit starts in it: the same locale the toolkit would have
+// switched to, every other category as it was, and the font configuration's
+// languages as the environment gave them.
+void AskForAUtf8CharacterType() {
+  // False where the environment names a locale the system lacks: then
+  // every category is "C".
+  const bool as_named = setlocale(LC_ALL, "") != nullptr;
+  if (CharacterTypeIsUtf8()) return;
+  String language = setlocale(LC_CTYPE, nullptr);
+  language = language.substr(0, language.find_first_of(".@"));
+  String utf8;
+  for (const String& candidate : {language + ".UTF-8", String("C.UTF-8"), String("C.utf8")})
+    if (setlocale(LC_CTYPE, candidate.c_str()) != nullptr && CharacterTypeIsUtf8()) {
+      utf8 = candidate;
+      break;
+    }
+  if (utf8.empty()) return;  // the system has no UTF-8 locale at all
+  if (!Set("FC_LANG")) {
+    String languages;
+    FcStrList* list = FcStrListCreate(FcGetDefaultLangs());
+    for (FcChar8* one; list != nullptr && (one = FcStrListNext(list)) != nullptr;)
+      languages += (languages.empty() ? "" : ":") + String(reinterpret_cast<const char*>(one));
+    FcStrListDone(list);
+    if (!languages.empty()) setenv("FC_LANG", languages.c_str(), 1);
+  }
+  // LC_ALL would override the character type, and a locale the system lacks
+  // fails the whole locale: each category is then named as it stands.
+  if (!as_named || Set("LC_ALL")) {
+    for (const LocaleCategory& c : kLocaleCategories) setenv(c.variable, setlocale(c.category, nullptr), 1);
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", utf8.c_str(), 1);
+}
+
+}  // namespace
+
 // One layout pixel is one screen pixel on every screen, and the windows live
 // on X11 (in a Wayland session through XWayland): shapes, placement and
 // pointer warps need it. Every change to the environment happens here,
 // before a second thread exists.
 void PrepareEnvironment() {
+  AskForAUtf8CharacterType();
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("QT_SCREEN_SCALE_FACTORS");

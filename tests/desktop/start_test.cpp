@@ -139,6 +139,47 @@ INSTANTIATE_TEST_SUITE_P(EachCompositor, StartedOnTheSecondScreen,
                                            SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Launchers' locales without a UTF-8 character type, and one the system
+// lacks. An empty variable is an unset one to the C library and the toolkit.
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+};
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+const std::map<std::string, std::string> kNoLocale = {{"LANG", ""}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+
+std::map<std::string, std::string> Locale(std::map<std::string, std::string> named) {
+  named.insert(kNoLocale.begin(), kNoLocale.end());  // what is named wins
+  return named;
+}
+
+class StartedInALocale : public ::testing::TestWithParam<LocaleCase> {};
+
+// Whatever the locale, the start says nothing, and the X server's end is one
+// line: no word of the toolkit's about the locale comes before it.
+TEST_P(StartedInALocale, SaysNothingAndThenOneLineWhenTheXServerGoesAway) {
+  desk::XSession x(1920, 1080, false);
+  desk::App app(x, ROWGUIDE_BINARY, {}, GetParam().environment);
+  ASSERT_NE(app.WaitForWindow(), 0u) << app.Describe();
+  x.EndServer();
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  const std::string said = app.Stderr();
+  EXPECT_TRUE(said.starts_with("rowguide: the X display \"" + x.display_name() + "\" went away.\n")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLocale, StartedInALocale,
+    ::testing::Values(LocaleCase{"NoneSet", kNoLocale}, LocaleCase{"LangC", Locale({{"LANG", "C"}})},
+                      LocaleCase{"LangPosix", Locale({{"LANG", "POSIX"}})},
+                      LocaleCase{"NotInstalled", Locale({{"LANG", "xx_YY.UTF-8"}})},
+                      LocaleCase{"LcAllC", Locale({{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}})},
+                      LocaleCase{"CharacterTypeC", Locale({{"LANG", "C.UTF-8"}, {"LC_CTYPE", "C"}})},
+                      LocaleCase{"Utf8", Locale({{"LANG", "C.UTF-8"}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
 // program has started.
