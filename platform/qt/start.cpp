@@ -256,12 +256,6 @@ void PrepareEnvironment() {
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("QT_SCREEN_SCALE_FACTORS");
-  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-  // Every screen is 96 dpi to these programs, at start and when the desktop
-  // changes it later: the style sizes scroll-bar and drop-down arrows and the
-  // error box's text by the screen's dpi, which the xcb platform takes from
-  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
-  setenv("QT_FONT_DPI", "96", 1);
   // A control that moves is painted at its new place, not copied there
   // within the window's buffer: the toolkit's copy marks the window as
   // moved, and a moved window's next paint repaints every control in it, so
@@ -378,6 +372,11 @@ void StartToolkit(String& program) {
   // The window's X class (WM_CLASS) is the program's file name, so window
   // lists tell the guides apart and match each to its desktop entry.
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
+  // Every screen is 96 dpi to these programs, at start and when the desktop
+  // changes it later: the style sizes scroll-bar and drop-down arrows and the
+  // error box's text by the screen's dpi, which the xcb platform takes from
+  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
   UseAVisualDrawnRight();  // or the program ends here, with one line
