@@ -171,6 +171,18 @@ TEST_P(StartedInALocale, SaysNothingAndThenOneLineWhenTheXServerGoesAway) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
 }
 
+TEST_P(StartedInALocale, SaysInOneLineThatTheDisplayCannotBeReached) {
+  desk::XSession x(1920, 1080, false);
+  std::map<std::string, std::string> environment = GetParam().environment;
+  environment["DISPLAY"] = ":97";
+  desk::App app(x, ROWGUIDE_BINARY, {}, environment);
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  const std::string said = app.Stderr();
+  EXPECT_TRUE(said.starts_with("rowguide: cannot open the X display \":97\"")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachLocale, StartedInALocale,
     ::testing::Values(LocaleCase{"NoneSet", kNoLocale}, LocaleCase{"LangC", Locale({{"LANG", "C"}})},
