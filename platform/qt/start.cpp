@@ -230,10 +230,12 @@ void AskForAUtf8CharacterType() {
   if (utf8.empty()) return;  // the system has no UTF-8 locale at all
   if (!Set("FC_LANG")) {
     String languages;
-    FcStrList* list = FcStrListCreate(FcGetDefaultLangs());
+    FcStrSet* set = FcGetDefaultLangs();
+    FcStrList* list = set != nullptr ? FcStrListCreate(set) : nullptr;
     for (FcChar8* one; list != nullptr && (one = FcStrListNext(list)) != nullptr;)
       languages += (languages.empty() ? "" : ":") + String(reinterpret_cast<const char*>(one));
-    FcStrListDone(list);
+    if (list != nullptr) FcStrListDone(list);
+    if (set != nullptr) FcStrSetDestroy(set);
     if (!languages.empty()) setenv("FC_LANG", languages.c_str(), 1);
   }
   // LC_ALL would override the character type, and a locale the system lacks
