@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -42,6 +43,13 @@ void TApplication::Initialize() {
   // mid-write. Set before any thread starts: the disposition is the process's.
   signal(SIGPIPE, SIG_IGN);
   StartToolkit(program);
+  // The toolkit's own text (the error box's) in pixels, as a 96-dpi screen
+  // shows its size in points: the desktop's dpi changes no text.
+  QFont face = QApplication::font();
+  if (face.pixelSize() <= 0 && face.pointSizeF() > 0) {
+    face.setPixelSize(qRound(face.pointSizeF() * 96 / 72));
+    QApplication::setFont(face);
+  }
   InstallAccessibility();
   QApplication::setStyle(NewGuideStyle());
   // The paint engine shares a fill or picture of more than about a hundred

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <langinfo.h>
+#include <malloc.h>
 #include <mutex>
+#include <strings.h>
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
@@ -133,7 +137,7 @@ String startup_id;
 }  // namespace
 
 // What the program needs to run, with room to spare: the toolkit and its
-// threads map about 140 MiB of address space, and the X connection, the
+// threads map 110 to 160 MiB of address space, and the X connection, the
 // toolkit's wake-up descriptors, its plugins and the font files take a dozen
 // descriptors. Short of these the toolkit fails in many places (it aborts,
 // crashes, or shows a window it never paints); the program says so first.
@@ -141,6 +145,12 @@ constexpr rlim_t kAddressSpaceNeeded = rlim_t{192} << 20;
 constexpr rlim_t kDescriptorsNeeded = 32;
 
 void MakeRoomToRun() {
+  // Every thread shares the one heap. The C library would give each new
+  // thread an arena of its own, reserving 64 MiB of address space for each:
+  // with the toolkit's painting threads, which it starts as it sees fit, a
+  // limit that leaves room for the program would then fail one start in
+  // four, whichever thread came last (docs/developers.md).
+  mallopt(M_ARENA_MAX, 1);
   rlimit memory{};
   if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
     std::fprintf(
@@ -165,20 +175,89 @@ void MakeRoomToRun() {
   std::_Exit(1);
 }
 
+namespace {
+
+// The locale's categories as the C library reads them from the environment.
+struct LocaleCategory {
+  int category;
+  const char* variable;
+};
+constexpr LocaleCategory kLocaleCategories[] = {
+    {LC_CTYPE, "LC_CTYPE"},
+    {LC_NUMERIC, "LC_NUMERIC"},
+    {LC_TIME, "LC_TIME"},
+    {LC_COLLATE, "LC_COLLATE"},
+    {LC_MONETARY, "LC_MONETARY"},
+    {LC_MESSAGES, "LC_MESSAGES"},
+    {LC_PAPER, "LC_PAPER"},
+    {LC_NAME, "LC_NAME"},
+    {LC_ADDRESS, "LC_ADDRESS"},
+    {LC_TELEPHONE, "LC_TELEPHONE"},
+    {LC_MEASUREMENT, "LC_MEASUREMENT"},
+    {LC_IDENTIFICATION, "LC_IDENTIFICATION"},
+};
+
+bool CharacterTypeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+}
+
+bool Set(const char* variable) {
+  const char* value = getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The toolkit works in UTF-8: started in a locale whose character type is
+// another (none set, "C", "POSIX", one the system does not have), it
+// switches the character type to UTF-8 and says so in four lines of its own
+// (docs/developers.md). The environment names that UTF-8 character type
+// instead, so the toolkit starts in it: the same locale the toolkit would have
+// switched to, every other category as it was, and the font configuration's
+// languages as the environment gave them.
+void AskForAUtf8CharacterType() {
+  // False where the environment names a locale the system lacks: then
+  // every category is "C".
+  const bool as_named = setlocale(LC_ALL, "") != nullptr;
+  if (CharacterTypeIsUtf8()) return;
+  String language = setlocale(LC_CTYPE, nullptr);
+  language = language.substr(0, language.find_first_of(".@"));
+  String utf8;
+  for (const String& candidate : {language + ".UTF-8", String("C.UTF-8"), String("C.utf8")})
+    if (setlocale(LC_CTYPE, candidate.c_str()) != nullptr && CharacterTypeIsUtf8()) {
+      utf8 = candidate;
+      break;
+    }
+  if (utf8.empty()) return;  // the system has no UTF-8 locale at all
+  if (!Set("FC_LANG")) {
+    String languages;
+    FcStrSet* set = FcGetDefaultLangs();
+    FcStrList* list = set != nullptr ? FcStrListCreate(set) : nullptr;
+    for (FcChar8* one; list != nullptr && (one = FcStrListNext(list)) != nullptr;)
+      languages += (languages.empty() ? "" : ":") + String(reinterpret_cast<const char*>(one));
+    if (list != nullptr) FcStrListDone(list);
+    if (set != nullptr) FcStrSetDestroy(set);
+    if (!languages.empty()) setenv("FC_LANG", languages.c_str(), 1);
+  }
+  // LC_ALL would override the character type, and a locale the system lacks
+  // fails the whole locale: each category is then named as it stands.
+  if (!as_named || Set("LC_ALL")) {
+    for (const LocaleCategory& c : kLocaleCategories) setenv(c.variable, setlocale(c.category, nullptr), 1);
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", utf8.c_str(), 1);
+}
+
+}  // namespace
+
 // One layout pixel is one screen pixel on every screen, and the windows live
 // on X11 (in a Wayland session through XWayland): shapes, placement and
 // pointer warps need it. Every change to the environment happens here,
 // before a second thread exists.
 void PrepareEnvironment() {
+  AskForAUtf8CharacterType();
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("QT_SCREEN_SCALE_FACTORS");
-  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-  // Every screen is 96 dpi to these programs, at start and when the desktop
-  // changes it later: the style sizes scroll-bar and drop-down arrows and the
-  // error box's text by the screen's dpi, which the xcb platform takes from
-  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
-  setenv("QT_FONT_DPI", "96", 1);
   // A control that moves is painted at its new place, not copied there
   // within the window's buffer: the toolkit's copy marks the window as
   // moved, and a moved window's next paint repaints every control in it, so
@@ -230,6 +309,10 @@ void ReleaseHeldMessages() {
 // its own, or Qt a line in its own words. One line instead, in ours.
 bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
 
+bool ThreadNotStarted(const QString& text) {
+  return text.startsWith(QLatin1String("QThread::start: Thread creation error"));
+}
+
 [[noreturn]] void EndForLostDisplay() {
   const char* display = getenv("DISPLAY");
   std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", ForTerminal(Application->Title).c_str(),
@@ -243,6 +326,9 @@ bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("Th
 void WatchForALostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   xcb_connection_t* c = XConnection();
   if (DisplayLost(text) || (c != nullptr && xcb_connection_has_error(c) != 0)) EndForLostDisplay();
+  // A painting thread that cannot start leaves its share of a paint undone
+  // for good: the window would stop painting.
+  if (ThreadNotStarted(text)) OutOfMemory("a thread cannot be started");
   passed_on(type, context, text);
 }
 
@@ -250,8 +336,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   if (DisplayLost(text)) EndForLostDisplay();
   // Qt carries on without a thread it could not start (its X event reader,
   // say), and then never shows the window or crashes.
-  if (text.startsWith(QLatin1String("QThread::start: Thread creation error")))
-    OutOfMemory("a thread cannot be started");
+  if (ThreadNotStarted(text)) OutOfMemory("a thread cannot be started");
   if (type != QtFatalMsg) {
     const std::lock_guard lock(held_lock);
     held.push_back({type, context.category != nullptr ? context.category : "", text});
@@ -296,6 +381,11 @@ void StartToolkit(String& program) {
   // The window's X class (WM_CLASS) is the program's file name, so window
   // lists tell the guides apart and match each to its desktop entry.
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
+  // Every screen is 96 dpi to these programs, at start and when the desktop
+  // changes it later: the style sizes scroll-bar and drop-down arrows and the
+  // error box's text by the screen's dpi, which the xcb platform takes from
+  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
   UseAVisualDrawnRight();  // or the program ends here, with one line

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "platform/qt/start.h"
 #include "platform/qt/x11.h"
 
 namespace {
@@ -57,15 +58,35 @@ std::vector<VisualKind> VisualsOf(xcb_connection_t* c, xcb_screen_t* screen) {
 // is not theirs.
 bool colormap_matters = false;
 
+// Set where the default visual is DirectColor in a layout the toolkit paints:
+// the windows are drawn in it, each seen through a colour map of our own
+// whose ramps show every pixel as a TrueColor visual of those masks would.
+std::optional<VisualKind> ramped;
+xcb_colormap_t ramp_colormap = XCB_NONE;
+
+xcb_colormap_t RampColormap(xcb_connection_t* c) {
+  if (ramp_colormap != XCB_NONE) return ramp_colormap;
+  ramp_colormap = xcb_generate_id(c);
+  xcb_create_colormap(c, XCB_COLORMAP_ALLOC_ALL, ramp_colormap, ToolkitScreen(c)->root, ramped->id);
+  const std::vector<xcb_coloritem_t> ramp = ColourRamp(*ramped);
+  xcb_store_colors(c, ramp_colormap, static_cast<std::uint32_t>(ramp.size()), ramp.data());
+  return ramp_colormap;
+}
+
 void InstallColormapOf(QWidget* window) {
   xcb_connection_t* c = XConnection();
-  if (c == nullptr || WindowManagerRuns(c)) return;
+  if (c == nullptr) return;
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
-  const xcb_colormap_t colormap = attributes != nullptr ? attributes->colormap : xcb_colormap_t{XCB_NONE};
+  xcb_colormap_t colormap = attributes != nullptr ? attributes->colormap : xcb_colormap_t{XCB_NONE};
+  if (attributes != nullptr && ramped && attributes->visual == ramped->id) {
+    colormap = RampColormap(c);
+    xcb_change_window_attributes(c, id, XCB_CW_COLORMAP, &colormap);
+  }
   std::free(attributes);
-  if (colormap == XCB_NONE) return;
+  xcb_flush(c);
+  if (colormap == XCB_NONE || WindowManagerRuns(c)) return;
   xcb_list_installed_colormaps_reply_t* installed =
       xcb_list_installed_colormaps_reply(c, xcb_list_installed_colormaps(c, ToolkitScreen(c)->root), nullptr);
   const xcb_colormap_t* maps = installed != nullptr ? xcb_list_installed_colormaps_cmaps(installed) : nullptr;
@@ -89,6 +110,26 @@ class ColormapInstaller final : public QObject {
 };
 
 }  // namespace
+
+std::vector<xcb_coloritem_t> ColourRamp(const VisualKind& v) {
+  const auto top = [](std::uint32_t mask) { return mask == 0 ? 0 : mask >> std::countr_zero(mask); };
+  const std::uint32_t most = std::max({top(v.red_mask), top(v.green_mask), top(v.blue_mask)});
+  std::vector<xcb_coloritem_t> ramp;
+  for (std::uint32_t i = 0; i <= most; ++i) {
+    xcb_coloritem_t item{};
+    const auto channel = [&](std::uint32_t mask, std::uint16_t& value, std::uint8_t flag) {
+      if (mask == 0 || i > top(mask)) return;
+      item.pixel |= i << std::countr_zero(mask);
+      value = static_cast<std::uint16_t>(i * 65535 / top(mask));
+      item.flags |= flag;
+    };
+    channel(v.red_mask, item.red, XCB_COLOR_FLAG_RED);
+    channel(v.green_mask, item.green, XCB_COLOR_FLAG_GREEN);
+    channel(v.blue_mask, item.blue, XCB_COLOR_FLAG_BLUE);
+    ramp.push_back(item);
+  }
+  return ramp;
+}
 
 bool DrawnRight(const VisualKind& v) {
   if (v.visual_class != XCB_VISUAL_CLASS_TRUE_COLOR) return false;
@@ -133,7 +174,7 @@ void UseAVisualDrawnRight() {
     std::fprintf(stderr,
                  "%s: the X display's screen is %d-bit %s, with no TrueColor visual of depth 15, 16, 24 or 30 "
                  "to draw in. It needs an X screen of one of those depths.\n",
-                 Application->Title.c_str(),
+                 ForTerminal(Application->Title).c_str(),
                  default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
                  default_visual != visuals.end() ? ClassName(default_visual->visual_class) : "unknown");
     std::fflush(stderr);
@@ -141,10 +182,17 @@ void UseAVisualDrawnRight() {
   }
   if (use->id == screen->root_visual) return;
   colormap_matters = true;
-  // The toolkit gives a window the first visual listed with the channel sizes
-  // its format asks for, and fills in the sizes it leaves open from the
-  // default visual: asked for the chosen visual's sizes, it takes that one.
-  // A window it makes see-through asks for an alpha channel all the same.
+  // A DirectColor default in a layout the toolkit paints may be the one the
+  // toolkit draws in: such a window is then shown through colour ramps of
+  // our own, so its pixels read as they would in a TrueColor visual.
+  if (default_visual != visuals.end() && default_visual->visual_class == XCB_VISUAL_CLASS_DIRECT_COLOR) {
+    VisualKind as_true_color = *default_visual;
+    as_true_color.visual_class = XCB_VISUAL_CLASS_TRUE_COLOR;
+    if (DrawnRight(as_true_color)) ramped = *default_visual;
+  }
+  // The windows ask for the chosen visual's colour depth, of which the
+  // default visual may have another. A window the toolkit makes see-through
+  // asks for an alpha channel all the same.
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRedBufferSize(std::popcount(use->red_mask));
   format.setGreenBufferSize(std::popcount(use->green_mask));

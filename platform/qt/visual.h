@@ -33,6 +33,10 @@ bool DrawnRight(const VisualKind& visual);
 // colours of theirs.
 std::optional<VisualKind> VisualToUse(const std::vector<VisualKind>& visuals, xcb_visualid_t default_visual);
 
+// The colour map entries that show each pixel of a DirectColor `visual` as a
+// TrueColor visual of the same masks would: every channel a linear ramp.
+std::vector<xcb_coloritem_t> ColourRamp(const VisualKind& visual);
+
 // Once the toolkit has connected and before its first window: the windows are
 // drawn in VisualToUse of the toolkit's screen. Where there is none, the
 // program ends with one line and status 1.
@@ -41,5 +45,6 @@ void UseAVisualDrawnRight();
 // For a top-level window, once it shows: where it is drawn in another visual
 // than the default one, its colour map is installed where no window manager
 // runs to install it (one that runs installs the active window's); the screen
-// shows every window through the installed map.
+// shows every window through the installed map. A window drawn in a
+// DirectColor default visual gets the ColourRamp map first.
 void InstallColormapWhenShown(QWidget* window);

@@ -187,6 +187,52 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DensityTest,
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Each guide looks, pixel for pixel, in a locale without a UTF-8 character
+// type (or one the system lacks) as in a UTF-8 one: its labels, its
+// drop-down's list and its error box. An empty variable is an unset one.
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+};
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+
+std::map<std::string, std::string> InLocale(std::map<std::string, std::string> named) {
+  named.insert({{"LANG", ""}, {"LC_ALL", ""}, {"LC_CTYPE", ""}});  // what is named wins
+  return named;
+}
+
+const LocaleCase kLocales[] = {
+    {"NoneSet", InLocale({})},
+    {"LangC", InLocale({{"LANG", "C"}})},
+    {"LangPosix", InLocale({{"LANG", "POSIX"}})},
+    {"NotInstalled", InLocale({{"LANG", "xx_YY.UTF-8"}})},
+    {"LcAllC", InLocale({{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}})},
+};
+
+using GuideAndLocale = std::tuple<Guide, LocaleCase>;
+
+class LocaleTest : public ::testing::TestWithParam<GuideAndLocale> {};
+
+TEST_P(LocaleTest, LooksAsInAUtf8Locale) {
+  const auto& [guide, locale] = GetParam();
+  GuideLooks utf8, other;
+  {
+    GuideWindow g{guide.binary, Desktop{InLocale({{"LANG", "C.UTF-8"}}), nullptr}};
+    utf8 = LooksOf(g, guide);
+  }
+  GuideWindow g{guide.binary, Desktop{locale.environment, nullptr}};
+  other = LooksOf(g, guide);
+  ExpectLooksAlike(guide, utf8, other);
+  EXPECT_GT(other.window.pixels.Count(kYellow), 100);
+}
+
+// The guides with a drop-down, whose list and error box show text.
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest,
+                         ::testing::Combine(::testing::Values(kGuides[0], kGuides[1]), ::testing::ValuesIn(kLocales)),
+                         [](const ::testing::TestParamInfo<GuideAndLocale>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 // A desktop whose density changes while the guide runs (the user picks a new
 // scale in the desktop's settings): the settings daemon publishes the new
 // "Xft/DPI" and the resources are rewritten, and the guide looks as it did.

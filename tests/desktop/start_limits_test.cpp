@@ -107,30 +107,41 @@ INSTANTIATE_TEST_SUITE_P(EachStream, StartedWithClosedStreams,
 struct Limit {
   const char* name;
   const char* script;
+  int starts;  // several where the toolkit's threads may start in another order each time
 };
 void PrintTo(const Limit& l, std::ostream* os) { *os << l.script; }
 
 class StartedUnderALimit : public ::testing::TestWithParam<Limit> {};
 
-TEST_P(StartedUnderALimit, ShowsAWorkingWindowOrEndsWithOneLine) {
+// Under one limit every start comes to the same end: a working window each
+// time, or one line each time, never one or the other by chance.
+TEST_P(StartedUnderALimit, ShowsAWorkingWindowOrEndsWithOneLineTheSameEveryTime) {
 #ifdef DESK_SANITIZED_BUILD
   // The sanitizers' runtime reserves terabytes of shadow address space and
   // opens descriptors of its own before the program's first line runs.
   GTEST_SKIP() << "the sanitizers' own runtime does not start under these limits";
 #endif
   desk::XSession x(1920, 1080, false);
-  desk::App app = StartThroughShell(x, GetParam().script);
-  const Outcome o = Await(x, app);
-  EXPECT_TRUE(ShowsItsWindowOrSaysWhyInOneLine(o));
+  int painted = 0;
+  // One after another: windows started at once would cover each other.
+  for (int i = 0; i < GetParam().starts; ++i) {
+    desk::App app = StartThroughShell(x, GetParam().script);
+    const Outcome o = Await(x, app);
+    EXPECT_TRUE(ShowsItsWindowOrSaysWhyInOneLine(o)) << "start " << i + 1;
+    painted += o.painted;
+  }
+  EXPECT_TRUE(painted == 0 || painted == GetParam().starts)
+      << painted << " of " << GetParam().starts << " starts showed a working window";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLimit, StartedUnderALimit,
-                         ::testing::Values(Limit{"Memory80000KiB", "ulimit -v 80000; exec \"$0\""},
-                                           Limit{"Memory200000KiB", "ulimit -v 200000; exec \"$0\""},
-                                           Limit{"FourDescriptors", "ulimit -n 4; exec \"$0\""},
-                                           Limit{"SixDescriptors", "ulimit -n 6; exec \"$0\""},
-                                           Limit{"EightDescriptors", "ulimit -n 8; exec \"$0\""},
-                                           Limit{"TwelveDescriptors", "ulimit -n 12; exec \"$0\""}),
+                         ::testing::Values(Limit{"Memory80000KiB", "ulimit -v 80000; exec \"$0\"", 12},
+                                           Limit{"Memory200000KiB", "ulimit -v 200000; exec \"$0\"", 12},
+                                           Limit{"Memory260000KiB", "ulimit -v 260000; exec \"$0\"", 12},
+                                           Limit{"FourDescriptors", "ulimit -n 4; exec \"$0\"", 1},
+                                           Limit{"SixDescriptors", "ulimit -n 6; exec \"$0\"", 1},
+                                           Limit{"EightDescriptors", "ulimit -n 8; exec \"$0\"", 1},
+                                           Limit{"TwelveDescriptors", "ulimit -n 12; exec \"$0\"", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A soft limit is the program's to raise: under one alone, the window works.

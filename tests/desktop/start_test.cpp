@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,59 @@ INSTANTIATE_TEST_SUITE_P(EachCompositor, StartedOnTheSecondScreen,
                                            SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Launchers' locales without a UTF-8 character type, and one the system
+// lacks. An empty variable is an unset one to the C library and the toolkit.
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+};
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+const std::map<std::string, std::string> kNoLocale = {{"LANG", ""}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+
+std::map<std::string, std::string> Locale(std::map<std::string, std::string> named) {
+  named.insert(kNoLocale.begin(), kNoLocale.end());  // what is named wins
+  return named;
+}
+
+class StartedInALocale : public ::testing::TestWithParam<LocaleCase> {};
+
+// Whatever the locale, the start says nothing, and the X server's end is one
+// line: no word of the toolkit's about the locale comes before it.
+TEST_P(StartedInALocale, SaysNothingAndThenOneLineWhenTheXServerGoesAway) {
+  desk::XSession x(1920, 1080, false);
+  desk::App app(x, ROWGUIDE_BINARY, {}, GetParam().environment);
+  ASSERT_NE(app.WaitForWindow(), 0u) << app.Describe();
+  x.EndServer();
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  const std::string said = app.Stderr();
+  EXPECT_TRUE(said.starts_with("rowguide: the X display \"" + x.display_name() + "\" went away.\n")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+}
+
+TEST_P(StartedInALocale, SaysInOneLineThatTheDisplayCannotBeReached) {
+  desk::XSession x(1920, 1080, false);
+  std::map<std::string, std::string> environment = GetParam().environment;
+  environment["DISPLAY"] = ":97";
+  desk::App app(x, ROWGUIDE_BINARY, {}, environment);
+  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  const std::string said = app.Stderr();
+  EXPECT_TRUE(said.starts_with("rowguide: cannot open the X display \":97\"")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLocale, StartedInALocale,
+    ::testing::Values(LocaleCase{"NoneSet", kNoLocale}, LocaleCase{"LangC", Locale({{"LANG", "C"}})},
+                      LocaleCase{"LangPosix", Locale({{"LANG", "POSIX"}})},
+                      LocaleCase{"NotInstalled", Locale({{"LANG", "xx_YY.UTF-8"}})},
+                      LocaleCase{"LcAllC", Locale({{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}})},
+                      LocaleCase{"CharacterTypeC", Locale({{"LANG", "C.UTF-8"}, {"LC_CTYPE", "C"}})},
+                      LocaleCase{"Utf8", Locale({{"LANG", "C.UTF-8"}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A display that lets the first connection through to the real server and
 // is gone for every later one, as when the X server goes away just after a
 // program has started.
@@ -204,6 +258,8 @@ class OneConnectionDisplay {
   std::string display() const { return ":" + std::to_string(number_); }
   const std::string& xauthority() const { return xauthority_; }
   int connections() const { return connections_; }
+  // What the server has sent the program so far.
+  std::size_t server_bytes_sent() const { return server_sent_; }
 
  private:
   void Relay(const std::string& server) {
@@ -242,6 +298,7 @@ class OneConnectionDisplay {
           const ssize_t n = room > 0 ? read(p[i].fd, buffer, room) : 0;
           open = n > 0 && write(i == 0 ? upstream : client, buffer, static_cast<std::size_t>(n)) == n;
           if (i == 1 && n > 0) sent += static_cast<std::size_t>(n);
+          server_sent_ = sent;
           open &= sent < server_bytes_;
         }
         if (!open) break;
@@ -258,6 +315,7 @@ class OneConnectionDisplay {
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<std::size_t> server_sent_{0};
   std::thread relay_;
 };
 
@@ -271,30 +329,52 @@ TEST(RowGuideStart, NeedsOnlyOneConnectionToTheDisplaySoItCannotLoseTheDisplayBe
   EXPECT_EQ(desk::RootGeometry(x, w), (desk::Rect{704, 433, 512, 214}));
 }
 
+// What the X server sends the program over its whole start on `x`: up to
+// its window shown and painted, once the connection has been quiet a while.
+// It differs from one toolkit release to another (about 40 KB on Qt 6.4, 31 KB
+// on Qt 6.8), so the cuts below are measured from it.
+std::size_t BytesOfAWholeStart(desk::XSession& x) {
+  OneConnectionDisplay display(x);
+  desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
+  if (app.WaitForWindow() == 0) return 0;
+  std::size_t seen = display.server_bytes_sent();
+  for (int quiet = 0; quiet < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t now = display.server_bytes_sent();
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
+  return seen;
+}
+
 // The X server gone at points all through the start: once it has sent the
-// program this many bytes. The whole start takes about 40 KB here; its last
-// few KB (the window shown and first painted) are where the toolkit's Xlib
-// and its own connection both used to speak. Between about 10 and 15 KB the
-// toolkit itself crashes on a reply it never got, inside its connection's
-// set-up, so no point lies there.
-class XServerGoneDuringTheStart : public ::testing::TestWithParam<std::size_t> {};
+// program this many thousandths of what the whole start takes. The last few
+// points (the window shown and first painted) are where the toolkit's Xlib
+// and its own connection both used to speak. Between about a fifth and a
+// third the toolkit sets up its connection, where Qt itself (6.4 and 6.8)
+// crashes on a reply it never got, so no point lies between 0.2 and 0.4.
+class XServerGoneDuringTheStart : public ::testing::TestWithParam<int> {};
 
 TEST_P(XServerGoneDuringTheStart, EndsTheProgramWithOneLineAndAnErrorStatus) {
   desk::XSession x(1920, 1080, false);
-  OneConnectionDisplay display(x, GetParam());
+  const std::size_t whole = BytesOfAWholeStart(x);
+  ASSERT_GT(whole, 10000u) << "the whole start, uncut, took " << whole << " bytes";
+  const std::size_t cut = whole * static_cast<std::size_t>(GetParam()) / 1000;
+  RecordProperty("bytes", std::to_string(cut) + " of " + std::to_string(whole));
+  OneConnectionDisplay display(x, cut);
   desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
   const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
-  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+  EXPECT_TRUE(status.exited(1)) << status << " cut at " << cut << " of " << whole << " bytes\n" << app.Stderr();
   std::istringstream err(app.Stderr());
   std::vector<std::string> lines;
   for (std::string line; std::getline(err, line);)
     if (!line.empty()) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 1u) << app.Stderr();
+  ASSERT_EQ(lines.size(), 1u) << "cut at " << cut << " of " << whole << " bytes\n" << app.Stderr();
   EXPECT_TRUE(lines[0].starts_with("rowguide: ")) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachPoint, XServerGoneDuringTheStart,
-                         ::testing::Values<std::size_t>(0, 2000, 5000, 8000, 16000, 20000, 25000, 30000, 34000, 36000,
-                                                        37000, 38000));
+                         ::testing::Values(0, 50, 125, 190, 400, 500, 625, 750, 850, 900, 950, 990),
+                         [](const auto& info) { return std::to_string(info.param) + "Thousandths"; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.described;
       return name.substr(name.find(' ') + 1);
     });
+
+// The program's name comes from its file, which anyone may name: what the
+// line quotes of it must not reach the terminal as its control sequences.
+TEST(NoVisualToDrawInForAProgramFileNamedWithControls, ShowsTheNameWithItsControlsEscaped) {
+  desk::XSession x(1280, 1024, desk::WindowManager::kNone, {8, {}});
+  const std::filesystem::path copy = x.dir() / "row\x1b]0;owned\x07\x1b[2Jguide";
+  std::filesystem::copy_file(ROWGUIDE_BINARY, copy);
+  desk::App app(x, copy.string());
+  ASSERT_TRUE(app.WaitExit(kEndsWithin).exited(1)) << app.Describe();
+  const std::string said = app.Stderr();
+  EXPECT_EQ(said.rfind(R"(row\x1b]0;owned\x07\x1b[2jguide: the X display's screen is 8-bit PseudoColor,)", 0), 0u)
+      << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+}
 
 // ---------------------------------------------------------------------------
 // A 24-bit screen whose default visual is DirectColor: the windows are drawn

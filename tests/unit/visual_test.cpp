@@ -69,4 +69,38 @@ TEST(VisualToUse, IsTheDefaultWhereThatIsDrawnRightElseTheOpaqueOneWithTheMostCo
   }
 }
 
+// Each entry sets every channel wide enough for its index; through the map a
+// pixel then shows as a TrueColor visual of the same masks would show it.
+TEST(ColourRamp, ShowsEachPixelAsTheSameMasksInTrueColor) {
+  const struct Case {
+    const char* what;
+    VisualKind visual;
+    std::size_t entries;
+    std::size_t index;
+    std::uint32_t pixel;
+    std::uint8_t flags;
+    std::uint16_t red, green, blue;
+  } cases[] = {
+      {"8-8-8, the darkest", kDirect24, 256, 0, 0, 7, 0, 0, 0},
+      {"8-8-8, in between", kDirect24, 256, 0x80, 0x808080, 7, 0x8080, 0x8080, 0x8080},
+      {"8-8-8, the brightest", kDirect24, 256, 255, 0xffffff, 7, 65535, 65535, 65535},
+      {"5-6-5, the top of red and blue", Visual(0x51, kDirect, 16, 16, 0xf800, 0x7e0, 0x1f), 64, 31, 0xfbff, 7, 65535,
+       31 * 65535 / 63, 65535},
+      {"5-6-5, past red and blue", Visual(0x51, kDirect, 16, 16, 0xf800, 0x7e0, 0x1f), 64, 40, 40 << 5,
+       XCB_COLOR_FLAG_GREEN, 0, 40 * 65535 / 63, 0},
+      {"10-10-10", Visual(0x60, kDirect, 30, 32, 0x3ff00000, 0xffc00, 0x3ff), 1024, 1023, 0x3fffffff, 7, 65535, 65535,
+       65535},
+  };
+  for (const Case& c : cases) {
+    const std::vector<xcb_coloritem_t> ramp = ColourRamp(c.visual);
+    ASSERT_EQ(ramp.size(), c.entries) << c.what;
+    const xcb_coloritem_t& item = ramp[c.index];
+    EXPECT_EQ(item.pixel, c.pixel) << c.what;
+    EXPECT_EQ(item.flags, c.flags) << c.what;
+    EXPECT_EQ(item.red, c.red) << c.what;
+    EXPECT_EQ(item.green, c.green) << c.what;
+    EXPECT_EQ(item.blue, c.blue) << c.what;
+  }
+}
+
 }  // namespace
