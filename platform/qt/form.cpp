@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -116,13 +117,29 @@ class FormWidget final : public QWidget, public FacePainter {
     e->setAccepted(pressed != 0 && key == 0);
   }
 
+  // A press the toolkit hands the window itself may still lie on a control:
+  // the toolkit's own lookup can miss a one-pixel line (docs/developers.md).
+  // Such a press, and every mouse event up to the last button's release, goes
+  // to that control; only a press on the window's own surface is put to the
+  // hit test.
   void mousePressEvent(QMouseEvent* e) override {
+    if (pressed_control_ == nullptr) {
+      TWinControl* under = WindowedControlAt(*form_, e->position().toPoint());
+      if (under != form_) pressed_control_ = Q(under->Native());
+    }
+    if (pressed_control_ != nullptr) return HandOn(*e);
     Guarded([&] { drag_.Pressed(*e); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (pressed_control_ != nullptr) return HandOn(*e);
     Guarded([&] { drag_.Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (pressed_control_ != nullptr) {
+      HandOn(*e);
+      if (e->buttons() == Qt::NoButton) pressed_control_ = nullptr;
+      return;
+    }
     if (e->button() == Qt::LeftButton) Guarded([&] { drag_.Released(*e); });
   }
 
@@ -139,7 +156,15 @@ class FormWidget final : public QWidget, public FacePainter {
   }
 
  private:
+  void HandOn(const QMouseEvent& e) {
+    QWidget* to = pressed_control_;
+    QMouseEvent handed(e.type(), to->mapFrom(this, e.position()), e.scenePosition(), e.globalPosition(), e.button(),
+                       e.buttons(), e.modifiers(), e.pointingDevice());
+    QCoreApplication::sendEvent(to, &handed);
+  }
+
   TForm* form_;
+  QPointer<QWidget> pressed_control_;  // takes the mouse until the last button is up
   WindowPlace place_;
   CaptionDrag drag_;
   WindowBuffer buffer_{this};
