@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/caption_drag.h"
 #include "platform/qt/native.h"
 #include "platform/qt/visual.h"
@@ -61,6 +62,9 @@ bool CompositorRuns() {
 class FormWidget final : public QWidget, public FacePainter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form) {
+    // Ours for a screen reader before any call below can make the toolkit
+    // describe the window (docs/developers.md).
+    AccessibleControlMade(this, form);
     // Under a compositor, an alpha channel as well as the X shape: one that
     // draws the window without its shape (Weston's, for X windows) still
     // shows the desktop wherever the region does not reach. Without one the
