@@ -210,7 +210,9 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   if (moved) {
     const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
-    w->move(to);
+    // The window's own place, not its frame's: a manager may put a frame
+    // round even a frameless window.
+    w->setGeometry(QRect(to, w->size()));
   }
 }
 
