@@ -161,11 +161,11 @@ void WestonSession::MovePointer(desk::Point p) {
 }
 
 void WestonSession::Click(desk::Point p) {
-  MovePointer(p);
-  // The button goes to XWayland itself, where Weston's pointer already is:
+  // Through XWayland's own XTest, and Weston's pointer left where it is:
   // Weston 14's X11 backend takes a press through the Xvfb as one at twice
-  // the pointer's place, so XWayland's pointer jumps off the window and the
-  // press never reaches it.
+  // the pointer's place (XWayland's pointer jumps off the window and the
+  // press never reaches it), and Weston's motions, which reach XWayland late,
+  // would take the pointer away between the press and its release.
   XTestFakeMotionEvent(xwayland_, -1, p.x, p.y, CurrentTime);
   XTestFakeButtonEvent(xwayland_, Button1, True, CurrentTime);
   XTestFakeButtonEvent(xwayland_, Button1, False, CurrentTime);
