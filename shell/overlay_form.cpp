@@ -182,7 +182,7 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
     case VK_RIGHT: return nudge(BitBtn2, +step, 0);
     case VK_UP: return nudge(BitBtn3, 0, -step);
     case VK_DOWN: return nudge(BitBtn4, 0, +step);
-    case 'T': BitBtn6Click(BitBtn6); return true;
+    case 'T': FireEvent(BitBtn6->OnClick, BitBtn6); return true;  // the guide's own handler, as a click runs it
     case 'R': return click(ColourChip(LineColour::kRed));
     case 'B': return click(ColourChip(LineColour::kBlue));
     default: return false;

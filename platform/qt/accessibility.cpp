@@ -263,6 +263,19 @@ QAccessibleInterface* InterfaceOf(TControl* control) {
   return QAccessible::accessibleInterface(at->second.id);
 }
 
+// Whether `control` is described by us rather than by the toolkit: every
+// control but the scroll bar.
+bool DescribedHere(TWinControl* control) {
+  return dynamic_cast<TForm*>(control) != nullptr || control->AccessibleName->empty() ||
+         dynamic_cast<TBitBtn*>(control) != nullptr || dynamic_cast<TPanel*>(control) != nullptr ||
+         dynamic_cast<TComboBox*>(control) != nullptr;
+}
+
+bool MadeHere(QAccessibleInterface* i) {
+  return dynamic_cast<FrameInterface*>(i) != nullptr || dynamic_cast<PressableInterface*>(i) != nullptr ||
+         dynamic_cast<DropDownInterface*>(i) != nullptr || dynamic_cast<IgnoredInterface*>(i) != nullptr;
+}
+
 // Asked for each class an object is, from its own up; the first answer
 // stands for the object from then on.
 QAccessibleInterface* DescribeControl(const QString&, QObject* object) {
@@ -271,6 +284,7 @@ QAccessibleInterface* DescribeControl(const QString&, QObject* object) {
   if (found == Controls().end()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   TWinControl* control = found->second;
+  if (!DescribedHere(control)) return nullptr;
   if (auto* form = dynamic_cast<TForm*>(control)) return new FrameInterface(widget, form);
   if (control->AccessibleName->empty()) return new IgnoredInterface(widget);
   if (auto* button = dynamic_cast<TBitBtn*>(control))
@@ -285,7 +299,16 @@ QAccessibleInterface* DescribeControl(const QString&, QObject* object) {
 
 void InstallAccessibility() { QAccessible::installFactory(&DescribeControl); }
 
-void AccessibleControlMade(QWidget* widget, TWinControl* control) { Controls()[widget] = control; }
+void AccessibleControlMade(QWidget* widget, TWinControl* control) {
+  Controls()[widget] = control;
+  // The toolkit keeps the first description it made of a window, and may ask
+  // for one before the window is ours here (Qt 6.8 does, while the window is
+  // set up): such a description is the toolkit's own, and gives way to ours.
+  QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);
+  if (now == nullptr || MadeHere(now) || !DescribedHere(control)) return;
+  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+  QAccessible::queryAccessibleInterface(widget);
+}
 
 void AccessibleControlGone(QWidget* widget) {
   Controls().erase(widget);

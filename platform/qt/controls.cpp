@@ -97,6 +97,17 @@ void SetUpChildWindow(QWidget* widget) {
   widget->setToolTip(QString());
 }
 
+TWinControl* WindowedControlAt(TWinControl& owner, QPoint point) {
+  // Later siblings lie above earlier ones.
+  for (int i = owner.ControlCount - 1; i >= 0; --i) {
+    auto* child = dynamic_cast<TWinControl*>(owner.Controls[i]);
+    if (child == nullptr || child->Native() == nullptr || Q(child->Native())->isHidden()) continue;
+    const QRect bounds(child->Left, child->Top, child->Width, child->Height);
+    if (bounds.contains(point)) return WindowedControlAt(*child, point - bounds.topLeft());
+  }
+  return &owner;
+}
+
 void MakeOpaqueOverParent(QWidget* control) { control->setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void PaintParentUnder(QWidget* control, const QRegion& region) {

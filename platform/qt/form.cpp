@@ -3,12 +3,14 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/caption_drag.h"
 #include "platform/qt/native.h"
 #include "platform/qt/visual.h"
@@ -61,6 +63,9 @@ bool CompositorRuns() {
 class FormWidget final : public QWidget, public FacePainter {
  public:
   explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form) {
+    // Ours for a screen reader before any call below can make the toolkit
+    // describe the window (docs/developers.md).
+    AccessibleControlMade(this, form);
     // Under a compositor, an alpha channel as well as the X shape: one that
     // draws the window without its shape (Weston's, for X windows) still
     // shows the desktop wherever the region does not reach. Without one the
@@ -117,13 +122,29 @@ class FormWidget final : public QWidget, public FacePainter {
     e->setAccepted(pressed != 0 && key == 0);
   }
 
+  // A press the toolkit hands the window itself may still lie on a control:
+  // the toolkit's own lookup can miss a one-pixel line (docs/developers.md).
+  // Such a press, and every mouse event up to the last button's release, goes
+  // to that control; only a press on the window's own surface is put to the
+  // hit test.
   void mousePressEvent(QMouseEvent* e) override {
+    if (pressed_control_ == nullptr) {
+      TWinControl* under = WindowedControlAt(*form_, e->position().toPoint());
+      if (under != form_) pressed_control_ = Q(under->Native());
+    }
+    if (pressed_control_ != nullptr) return HandOn(*e);
     Guarded([&] { drag_.Pressed(*e); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (pressed_control_ != nullptr) return HandOn(*e);
     Guarded([&] { drag_.Moved(*e); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (pressed_control_ != nullptr) {
+      HandOn(*e);
+      if (e->buttons() == Qt::NoButton) pressed_control_ = nullptr;
+      return;
+    }
     if (e->button() == Qt::LeftButton) Guarded([&] { drag_.Released(*e); });
   }
 
@@ -140,7 +161,15 @@ class FormWidget final : public QWidget, public FacePainter {
   }
 
  private:
+  void HandOn(const QMouseEvent& e) {
+    QWidget* to = pressed_control_;
+    QMouseEvent handed(e.type(), to->mapFrom(this, e.position()), e.scenePosition(), e.globalPosition(), e.button(),
+                       e.buttons(), e.modifiers(), e.pointingDevice());
+    QCoreApplication::sendEvent(to, &handed);
+  }
+
   TForm* form_;
+  QPointer<QWidget> pressed_control_;  // takes the mouse until the last button is up
   WindowPlace place_;
   CaptionDrag drag_;
   WindowBuffer buffer_{this};
@@ -182,7 +211,9 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   if (moved) {
     const QPoint to(left_, top_);
     if (w->isVisible()) w->MoveAsked(to);
-    w->move(to);
+    // The window's own place, not its frame's: a manager may put a frame
+    // round even a frameless window.
+    w->setGeometry(QRect(to, w->size()));
   }
 }
 

@@ -61,6 +61,14 @@ void PaintParentUnder(QWidget* control, const QRegion& region);
 // which would take it for a press on its own surface.
 void SetUpChildWindow(QWidget* widget);
 
+// The windowed control whose window a press at `point` (in `owner`'s client
+// coordinates) belongs to: the topmost shown child window whose rectangle
+// holds it, and within that the same again; `owner` itself where no child
+// window covers the point. Worked out from the controls' own rectangles and
+// stacking, whatever their size, so a one-pixel line is found as surely as a
+// button (docs/developers.md: the toolkit's own lookup misses such lines).
+TWinControl* WindowedControlAt(TWinControl& owner, QPoint point);
+
 // The form's window gets its shape (client coordinates).
 void ApplyWindowShape(TForm* form, const QRegion& shape);
 // The form's window is going away: its region goes with it.

@@ -78,11 +78,13 @@ void WindowPlace::Shown() {
 // Where the window system says the window is comes from the window's own
 // move events, one for each report and in order: the widget's move events
 // are our own moves echoed at once, and for a report they give Qt's latest
-// idea of the place, which may be a move we asked for since.
+// idea of the place, which may be a move we asked for since. The place is
+// the window's own, without whatever frame a manager puts round it (Weston
+// 14 wraps even a frameless window in a frame with a margin for its shadow).
 bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
   if (watched == window_->windowHandle() && e->type() == QEvent::Move && e->spontaneous()) {
     const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
-    Guarded([&] { Reported(reported + window_->frameGeometry().topLeft() - window_->geometry().topLeft()); });
+    Guarded([&] { Reported(reported); });
   }
   return false;
 }
@@ -94,6 +96,12 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
 bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* e = static_cast<const xcb_generic_event_t*>(message);
+  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && (e->response_type & 0x80) != 0) {
+    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+    if (configure->window == static_cast<xcb_window_t>(window_->winId()))
+      Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
+    return false;
+  }
   if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
   const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
   xcb_connection_t* c = XConnection();
@@ -119,6 +127,25 @@ void WindowPlace::Reported(QPoint at) {
   if (pending_.empty()) unanswered_.stop();
 }
 
+// A window manager's own word on where the window is (a synthetic
+// ConfigureNotify, in root coordinates) at none of the places asked for while
+// moves are pending: it refused them, as Weston 14 says it does. The toolkit
+// may keep the move it was asked for as the window's place (Qt 6.8 does, and
+// sees no change in the word), so it is asked for the real place, where the
+// window already is; the next move then starts from there.
+void WindowPlace::Told(QPoint at) {
+  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end()) return;
+  Reported(at);
+  QTimer::singleShot(0, this, [this, at] {
+    Guarded(
+        [&] {
+          if (pending_.empty() && at == QPoint(form_->Left, form_->Top) && at != window_->geometry().topLeft())
+            window_->setGeometry(QRect(at, window_->size()));
+        },
+        Report::StandardError);
+  });
+}
+
 // A manager that answers at all is only behind: it is given another while.
 // One that has answered none of the moves asked for in a whole while refuses
 // client moves without a word, and leaves the window where it was: the form
@@ -132,7 +159,7 @@ void WindowPlace::Unanswered() {
   }
   pending_.clear();
   const auto actual = ActualGeometry(window_);
-  if (!actual || QPoint(actual->x, actual->y) == window_->pos()) return;
+  if (!actual || QPoint(actual->x, actual->y) == window_->geometry().topLeft()) return;
   form_->WindowMoved(actual->x, actual->y);
   Announce(*actual);
 }
@@ -143,7 +170,7 @@ void WindowPlace::Reread() {
   const auto actual = ActualGeometry(window_);
   if (!actual) return;
   const QPoint at(actual->x, actual->y);
-  if (at == QPoint(form_->Left, form_->Top) && at == window_->pos()) return;
+  if (at == QPoint(form_->Left, form_->Top) && at == window_->geometry().topLeft()) return;
   pending_.clear();
   unanswered_.stop();
   form_->WindowMoved(at.x(), at.y());

@@ -24,6 +24,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   bool eventFilter(QObject* watched, QEvent* e) override;
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
   void Reported(QPoint at);
+  void Told(QPoint at);
   void Unanswered();
   void Reread();
 

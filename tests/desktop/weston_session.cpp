@@ -1,6 +1,7 @@
 #include "weston_session.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -160,9 +161,15 @@ void WestonSession::MovePointer(desk::Point p) {
 }
 
 void WestonSession::Click(desk::Point p) {
-  MovePointer(p);
-  desk::Press(*outer_);
-  desk::Release(*outer_);
+  // Through XWayland's own XTest, and Weston's pointer left where it is:
+  // Weston 14's X11 backend takes a press through the Xvfb as one at twice
+  // the pointer's place (XWayland's pointer jumps off the window and the
+  // press never reaches it), and Weston's motions, which reach XWayland late,
+  // would take the pointer away between the press and its release.
+  XTestFakeMotionEvent(xwayland_, -1, p.x, p.y, CurrentTime);
+  XTestFakeButtonEvent(xwayland_, Button1, True, CurrentTime);
+  XTestFakeButtonEvent(xwayland_, Button1, False, CurrentTime);
+  XSync(xwayland_, False);
 }
 
 desk::Image WestonSession::Screen() { return desk::Screenshot(*outer_, {0, 0, outer_->width(), outer_->height()}); }

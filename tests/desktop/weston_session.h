@@ -45,6 +45,7 @@ class WestonSession {
   // pointer's motion, not its place: it is driven to the output's top-left
   // corner first, where Weston holds it, and from there to `p`.
   void MovePointer(desk::Point p);
+  // A left click at `p` on XWayland (see the .cpp for why not through Weston).
   void Click(desk::Point p);
 
   // What Weston shows, (0, 0) at its output's top-left corner.

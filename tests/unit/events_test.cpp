@@ -99,6 +99,82 @@ TEST_F(EventPaths, ADragEndsWhenTheLeftButtonIsNoLongerHeldEvenIfTheReleaseWasNe
   EXPECT_EQ(form.Left, left + 10) << "nor does the left button held down later without a press";
 }
 
+// A form whose surface drags, laid out as the guides lay out their lines: a
+// toolbar panel holding a one-pixel mark, lines one pixel wide and high, a
+// line lying over an earlier one, an empty panel and a hidden one.
+class Lined : public Surface {
+ public:
+  Lined() : Surface([] { return HTCAPTION; }) {
+    toolbar = Panel({.Name = "Toolbar", .Parent = this, .Left = 0, .Top = 0, .Width = 50, .Height = 50});
+    mark = Panel({.Name = "Mark", .Parent = toolbar, .Left = 10, .Top = 10, .Width = 1, .Height = 20});
+    upright = Panel({.Name = "Upright", .Parent = this, .Left = 60, .Top = 0, .Width = 1, .Height = 100});
+    across = Panel({.Name = "Across", .Parent = this, .Left = 0, .Top = 70, .Width = 200, .Height = 1});
+    over = Panel({.Name = "Over", .Parent = this, .Left = 150, .Top = 70, .Width = 20, .Height = 1});
+    empty = Panel({.Name = "Empty", .Parent = this, .Left = 120, .Top = 20, .Width = 0, .Height = 10});
+    hidden = Panel({.Name = "Hidden", .Parent = this, .Left = 130, .Top = 20, .Width = 10, .Height = 10});
+    Q(hidden->Native())->hide();
+  }
+  TPanel* Panel(TPanel::Props props) {
+    const String name = props.Name;
+    props.OnClick = [this, name](TObject*) { clicked.push_back(name); };
+    return new TPanel(props);
+  }
+  // A press, a drag of the button held down and its release, at window points.
+  void PressDragRelease(QPoint from, QPoint to) {
+    Send(QEvent::MouseButtonPress, from.x(), from.y(), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, to.x(), to.y(), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, to.x(), to.y(), Qt::LeftButton, Qt::NoButton);
+  }
+
+  TPanel *toolbar, *mark, *upright, *across, *over, *empty, *hidden;
+  std::vector<String> clicked;
+};
+
+TEST_F(EventPaths, TheControlUnderAPointIsFoundFromTheControlsRectanglesWhateverTheirSize) {
+  Lined form;
+  const struct {
+    QPoint at;
+    TWinControl* found;
+  } cases[] = {
+      {{10, 10}, form.mark},    {{10, 29}, form.mark},    {{11, 10}, form.toolbar}, {{10, 30}, form.toolbar},
+      {{49, 49}, form.toolbar}, {{50, 49}, &form},        {{60, 0}, form.upright},  {{60, 99}, form.upright},
+      {{59, 50}, &form},        {{61, 50}, &form},        {{0, 70}, form.across},   {{199, 70}, form.across},
+      {{5, 69}, &form},         {{5, 71}, &form},         {{60, 70}, form.across},  {{150, 70}, form.over},
+      {{169, 70}, form.over},   {{170, 70}, form.across}, {{120, 25}, &form},       {{135, 25}, &form},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WindowedControlAt(form, c.at), c.found)
+        << c.at.x() << "," << c.at.y() << ": " << WindowedControlAt(form, c.at)->Name;
+}
+
+// The toolkit may hand a press on a one-pixel line to the window itself; the
+// line takes it all the same, as it takes a press the toolkit handed it.
+TEST_F(EventPaths, APressOnAOnePixelLineThatReachesTheWindowGoesToTheLineAndDragsNothing) {
+  const struct {
+    QPoint from, to;
+    std::vector<String> clicked;
+  } cases[] = {
+      {{60, 40}, {60, 41}, {"Upright"}},  // released on the line: its click
+      {{60, 40}, {90, 55}, {}},           // dragged off it: no click, and no move
+      {{30, 70}, {31, 70}, {"Across"}},
+      {{155, 70}, {156, 70}, {"Over"}},  // the later of two lines on top of each other
+      {{10, 20}, {10, 21}, {"Mark"}},    // within a panel
+  };
+  for (const auto& c : cases) {
+    Lined form;
+    form.PressDragRelease(c.from, c.to);
+    EXPECT_EQ(form.Left, 100) << c.from.x() << "," << c.from.y();
+    EXPECT_EQ(form.Top, 100) << c.from.x() << "," << c.from.y();
+    EXPECT_EQ(form.clicked, c.clicked) << c.from.x() << "," << c.from.y();
+  }
+  // Beside a line, on the surface, the press still drags.
+  Lined form;
+  form.PressDragRelease({61, 40}, {91, 55});
+  EXPECT_EQ(form.Left, 130);
+  EXPECT_EQ(form.Top, 115);
+  EXPECT_EQ(form.clicked, std::vector<String>{});
+}
+
 // A form whose construction fails half way, after some of its controls exist.
 class Unbuildable : public TForm {
  public:

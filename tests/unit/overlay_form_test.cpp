@@ -39,4 +39,29 @@ TEST(OverlayForm, StayOnTopFlipsTopMostOnlyOnceTheRecutWentThrough) {
   EXPECT_FALSE(form.TopMost);
 }
 
+// A guide that binds a handler of its own to the stay-on-top button, as the
+// row guide does (it thins its scroll bar again after the toggle).
+class OwnToggleGuide : public SmallGuide {
+ public:
+  OwnToggleGuide() { BitBtn6->OnClick = Handler(&OwnToggleGuide::BitBtn6Click); }
+  void BitBtn6Click(TObject* Sender) {
+    TOverlayForm::BitBtn6Click(Sender);
+    own_handler_saw.push_back(TopMost);
+  }
+  std::vector<bool> own_handler_saw;  // TopMost after each toggle
+};
+
+TEST(OverlayForm, TheTKeyPressesTheStayOnTopButtonThroughItsOwnHandler) {
+  OwnToggleGuide form;
+  form.Show();
+  for (const bool expected : {true, false, true}) {
+    WORD key = 'T';
+    form.KeyDown(key, 0);
+    EXPECT_EQ(key, 0) << "the window took the key";
+    EXPECT_EQ(form.TopMost, expected);
+    EXPECT_EQ(form.FormStyle, expected ? fsStayOnTop : fsNormal);
+  }
+  EXPECT_EQ(form.own_handler_saw, (std::vector<bool>{true, false, true}));
+}
+
 }  // namespace
