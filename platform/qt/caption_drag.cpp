@@ -1,10 +1,8 @@
 #include "platform/qt/caption_drag.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
-#include <optional>
 #include <optional>
 
 #include "platform/qt/native.h"
@@ -18,6 +16,9 @@ namespace {
 constexpr int kWatchMilliseconds = 8;
 constexpr int kAnswerMilliseconds = 1;
 constexpr int kMostUnansweredLooks = 500;
+// How long a drag is followed by the window itself before the window manager
+// is asked to take it over.
+constexpr qint64 kFollowMilliseconds = 150;
 
 }  // namespace
 
@@ -54,8 +55,9 @@ void CaptionDrag::Released(const QMouseEvent& e) {
   const QPoint at = e.globalPosition().toPoint();
   // Released before the drag could start: a click where it was pressed is
   // just a click; a drag that went by while the program was busy, or too
-  // short to start one, takes the window to where it ended.
-  if (state_ == State::kArmed && at != press_) {
+  // short to start one, takes the window to where it ended, as does the
+  // release of a drag the window follows itself.
+  if ((state_ == State::kArmed && at != press_) || state_ == State::kFollowing) {
     const QPoint to = at - offset_;
     form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
   }
@@ -68,44 +70,47 @@ void CaptionDrag::Released(const QMouseEvent& e) {
   state_ = State::kNone;
 }
 
+// The window follows the pointer itself first, holding it as the press gave
+// it, so a drag that ends soon (a flick) never races the window manager for
+// the pointer. A drag that goes on past kFollowMilliseconds is handed to the
+// manager, where one runs, at its next motion.
 void CaptionDrag::Start() {
   if (state_ != State::kArmed) return;
+  state_ = State::kFollowing;
+  following_.start();
+}
+
+void CaptionDrag::HandOver() {
   xcb_connection_t* c = XConnection();
-  PointerState pointer{QCursor::pos().x(), QCursor::pos().y(), true};
-  if (c != nullptr && !QueryPointer(c, pointer)) return;
+  if (c == nullptr || !WindowManagerRuns(c)) return;
+  PointerState pointer;
+  if (!QueryPointer(c, pointer)) return;
   if (!pointer.left_down) return;  // its release is on its way, and decides
-  state_ = State::kNone;
-  // First catch up with the way the pointer went since the press; the window
-  // manager then moves the window from there, where one runs, or the window
-  // follows the pointer itself until release.
+  // First catch up with the way the pointer went; the manager moves the
+  // window from there.
   const QPoint to = QPoint(pointer.x, pointer.y) - offset_;
   form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-  if (c != nullptr && WindowManagerRuns(c)) {
-    StartWindowManagerMove(c, static_cast<xcb_window_t>(window_->winId()), pointer.x, pointer.y);
-    state_ = State::kManager;
-    phase_ = Phase::kTaking;
-    started_at_ = taken_at_ = QPoint(pointer.x, pointer.y);
-    release_reached_us_ = false;
-    Ask();
-    watch_.start();
-  } else {
-    state_ = State::kFollowing;
-  }
+  StartWindowManagerMove(c, static_cast<xcb_window_t>(window_->winId()), pointer.x, pointer.y);
+  state_ = State::kManager;
+  phase_ = Phase::kTaking;
+  started_at_ = taken_at_ = QPoint(pointer.x, pointer.y);
+  release_reached_us_ = false;
+  Ask();
+  watch_.start();
 }
 
 // The manager takes the pointer a moment after it is asked to, and its move
 // ends with the button's release only where it took the pointer before the
 // release; where the release comes first, some managers move the window with
-// no button down until the next click. And motion in that moment reaches only
-// us: where none follows, the manager leaves the window where the move
-// started. So the move is watched. Where the manager had taken the pointer
-// once it handled the request, the pointer's place then is kept. Once the
-// button is up and the manager has handled everything sent before (the
-// request and the release), a move of the manager's that still holds the
-// pointer is cancelled. Where
-// the manager did not take the window all the way, it is put where the drag
-// ended: where the button came up, or where the pointer was when the manager
-// took over and then stayed.
+// no button down until the next click. Motion in that moment reaches only
+// us, and where none follows, the manager leaves the window where the move
+// started. So the move is watched, each step waiting until the manager has
+// handled everything sent before it (our probe window's answer):
+// - taking: the window catches up with motion the manager missed;
+// - moving: the button is looked at until it is up;
+// - ending: a move of the manager's that still holds the pointer with the
+//   button up is cancelled, and where the manager did not take the window all
+//   the way, it is put where the drag ended.
 void CaptionDrag::Watch() {
   xcb_connection_t* c = XConnection();
   if (c == nullptr) return EndWatch();
@@ -117,6 +122,12 @@ void CaptionDrag::Watch() {
       if (!QueryPointer(c, pointer)) return EndWatch();
       taken_at_ = {pointer.x, pointer.y};
       if (!pointer.left_down) return ButtonUp(taken_at_, false);
+      // A manager that took the pointer after the last motion has the window
+      // where the move started: it catches up now.
+      if (taken_at_ != started_at_ && StandsWhereTheMoveStarted()) {
+        const QPoint to = taken_at_ - offset_;
+        form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
+      }
       phase_ = Phase::kMoving;
       watch_.setInterval(kWatchMilliseconds);
       return;
@@ -127,14 +138,19 @@ void CaptionDrag::Watch() {
     case Phase::kEnding: {
       if (!Answered()) return;
       std::optional<QPoint> ended;
-      if (QueryPointer(c, pointer) && !pointer.left_down && PointerHeldElsewhere(c)) {
+      if (holding_) {
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        holding_ = false;
+      } else if (QueryPointer(c, pointer) && !pointer.left_down && PointerHeldElsewhere(c)) {
         CancelWindowManagerMove(c, id);
         ended = released_at_;
       }
-      int x = 0, y = 0;
+      // A manager that saw no motion once it had the pointer ends its move
+      // where the move started; the pointer then stayed where it was when the
+      // manager took it, until the release.
       if (release_reached_us_)
         ended = released_at_;
-      else if (!ended && taken_at_ != started_at_ && WindowOnRoot(c, id, x, y) && QPoint(x, y) == started_at_ - offset_)
+      else if (!ended && taken_at_ != started_at_ && StandsWhereTheMoveStarted())
         ended = taken_at_;
       // Straight to the server: the toolkit may not have heard yet where the
       // manager left the window. The window's report tells the form.
@@ -142,6 +158,13 @@ void CaptionDrag::Watch() {
       return EndWatch();
     }
   }
+}
+
+bool CaptionDrag::StandsWhereTheMoveStarted() {
+  xcb_connection_t* c = XConnection();
+  int x = 0, y = 0;
+  return c != nullptr && WindowOnRoot(c, static_cast<xcb_window_t>(window_->winId()), x, y) &&
+         QPoint(x, y) == started_at_ - offset_;
 }
 
 // A manager that never answers is taken to have handled it all after a while.
@@ -166,11 +189,25 @@ void CaptionDrag::ButtonUp(QPoint at, bool from_release) {
   release_reached_us_ = release_reached_us_ || from_release;
   if (phase_ == Phase::kEnding) return;
   phase_ = Phase::kEnding;
+  // The release came to us: a manager that holds the pointer now took it after
+  // the release, and its move is cancelled at once; otherwise the pointer is
+  // ours until the manager has answered, so a move it starts meanwhile cannot
+  // take it.
+  if (xcb_connection_t* c = XConnection(); from_release && c != nullptr) {
+    const auto id = static_cast<xcb_window_t>(window_->winId());
+    holding_ = HoldPointer(c, id);
+    if (!holding_) {
+      CancelWindowManagerMove(c, id);
+      MoveWindowOnRoot(c, id, at.x() - offset_.x(), at.y() - offset_.y());
+    }
+  }
   Ask();
 }
 
 void CaptionDrag::EndWatch() {
   watch_.stop();
+  if (holding_ && XConnection() != nullptr) xcb_ungrab_pointer(XConnection(), XCB_CURRENT_TIME);
+  holding_ = false;
   if (state_ == State::kManager) state_ = State::kNone;
   xcb_connection_t* c = XConnection();
   if (c != nullptr && answer_ != XCB_WINDOW_NONE) {
@@ -194,6 +231,7 @@ void CaptionDrag::Moved(const QMouseEvent& e) {
   }
   const QPoint to = at - offset_;
   form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
+  if (following_.hasExpired(kFollowMilliseconds)) HandOver();
 }
 
 void CaptionDrag::Blocked() {

@@ -4,6 +4,7 @@
 // by the window's own follow of the pointer.
 #include <xcb/xcb.h>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
@@ -25,8 +26,10 @@ class CaptionDrag final : public QObject {
 
  private:
   void Start();
+  void HandOver();
   void Watch();
   bool Answered();
+  bool StandsWhereTheMoveStarted();
   void Ask();
   void ButtonUp(QPoint at, bool from_release);
   void EndWatch();
@@ -37,8 +40,9 @@ class CaptionDrag final : public QObject {
   // manager's move, or the window's own.
   enum class State { kNone, kArmed, kFollowing, kManager };
   State state_ = State::kNone;
-  QPoint press_;   // where it was pressed, on the screen
-  QPoint offset_;  // from the window's corner to where it was pressed
+  QPoint press_;             // where it was pressed, on the screen
+  QPoint offset_;            // from the window's corner to where it was pressed
+  QElapsedTimer following_;  // since the window began to follow the pointer itself
   // While the manager moves the window: whether it has taken the pointer yet
   // or the button is up; where the pointer was when the move was asked for,
   // when the manager had taken it, and when the button came up (and whether
@@ -49,6 +53,7 @@ class CaptionDrag final : public QObject {
   QTimer watch_;
   QPoint started_at_, taken_at_, released_at_;
   bool release_reached_us_ = false;
+  bool holding_ = false;  // the pointer, by a grab of ours
   xcb_window_t answer_ = XCB_WINDOW_NONE;
   int unanswered_looks_ = 0;
 };

@@ -76,8 +76,7 @@ void SendToWindowManager(xcb_connection_t* c, xcb_window_t window, const char* t
 
 void CancelWindowManagerMove(xcb_connection_t* c, xcb_window_t window) {
   constexpr uint32_t kMoveResizeCancel = 11;
-  // No button named: the move it ends has none down any more.
-  SendToWindowManager(c, window, "_NET_WM_MOVERESIZE", {0, 0, kMoveResizeCancel, 0, 1});
+  SendToWindowManager(c, window, "_NET_WM_MOVERESIZE", {0, 0, kMoveResizeCancel, XCB_BUTTON_INDEX_1, 1});
 }
 
 xcb_window_t AskWindowManagerToAnswer(xcb_connection_t* c) {
@@ -125,4 +124,16 @@ void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y) {
   const uint32_t place[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
   xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
   xcb_flush(c);
+}
+
+bool HoldPointer(xcb_connection_t* c, xcb_window_t window) {
+  // Owner events: our own windows still get theirs; the rest go nowhere.
+  xcb_grab_pointer_reply_t* reply =
+      xcb_grab_pointer_reply(c,
+                             xcb_grab_pointer(c, 1, window, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                              XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                             nullptr);
+  const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  std::free(reply);
+  return held;
 }

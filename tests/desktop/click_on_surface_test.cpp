@@ -248,7 +248,8 @@ TEST_P(DragOnSurface, AFlickJustPastTheDragDistanceEndsWhereTheDragEnded) {
 }
 
 // Short of the drag distance the window waits; the drag then follows the
-// pointer from where it was pressed.
+// pointer from where it was pressed, first by the window itself and, as it
+// goes on, by the window manager where one runs.
 TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   ASSERT_TRUE(moves.listening());
   const Point at = g.At(guide.surface.front());
@@ -261,13 +262,24 @@ TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   desk::SyncWithWindowManager(g.x());
   EXPECT_EQ(g.Origin(), start) << "the window moved before the pointer went the drag distance";
   EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for before the pointer went the drag distance";
-  // The window manager takes the pointer after the last of these.
   for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), at + Point{5 + 4 * i, 4 - 3 * i});
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{45, -26}; }))
+      << "while held, the window stands at " << g.Origin();
+  // Held on: the next motion hands the drag to the window manager, which
+  // takes it from there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 1; i <= 10; ++i) {
+    desk::MovePointer(g.x(), at + Point{45 - 2 * i, -26 + 5 * i});
+    if (i == 1) desk::SyncWithWindowManager(g.x());
+  }
   desk::SyncWithWindowManager(g.x());
-  const Point ended = start + Point{45, -26};
+  desk::MovePointer(g.x(), at + Point{25, 24});
+  const Point ended = start + Point{25, 24};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "while held, the window stands at " << g.Origin();
   desk::Release(g.x());
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "released, the window stands at " << g.Origin();
-  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{45, -26}, ended));
+  EXPECT_EQ(moves.TakeStarts(), GetParam().window_manager ? 1 : 0);
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{25, 24}, ended));
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
 
@@ -288,24 +300,27 @@ TEST_P(DragOnSurface, ADragUnderLoadEndsWhereTheDragEnded) {
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
 
-// The press is handled while the button is down; the drag and the release
-// come while the program is stopped. When it goes on, the drag's motion comes
-// with the button down, but the button is up by then: no move is asked of the
-// window manager, and the release takes the window to where the drag ended.
+// The window follows a drag itself, and has followed long enough to hand it
+// to the window manager at its next motion; that motion and the release come
+// while the program is stopped. When it goes on, the motion comes with the
+// button down, but the button is up by then: no move is asked of the window
+// manager, and the release takes the window to where the drag ended.
 TEST_P(DragOnSurface, AReleaseBeforeTheMoveStartsAsksNoMove) {
   ASSERT_TRUE(moves.listening());
   const Point at = g.At(guide.surface.front());
   const Point start = g.Origin();
   desk::MovePointer(g.x(), at);
   desk::Press(g.x());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the program is idle: the press is handled
+  desk::MovePointer(g.x(), at + Point{8, 6});
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{8, 6}; })) << "the window stands at " << g.Origin();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   g.app().Signal(SIGSTOP);
-  for (int i = 1; i <= 6; ++i) desk::MovePointer(g.x(), at.x + 5 * i, at.y + 3 * i);
+  for (int i = 1; i <= 6; ++i) desk::MovePointer(g.x(), at.x + 8 + 5 * i, at.y + 6 + 3 * i);
   desk::Release(g.x());
   g.app().Signal(SIGCONT);
-  const Point ended = start + Point{30, 18};
+  const Point ended = start + Point{38, 24};
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
-  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{30, 18}, ended));
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{38, 24}, ended));
   EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for with the button up";
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
