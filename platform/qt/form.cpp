@@ -77,7 +77,8 @@ class FormWidget final : public QWidget, public FacePainter {
   void Resize(QSize size) {
     const bool hold = isVisible() && updatesEnabled();
     if (hold) setAttribute(Qt::WA_UpdatesDisabled, true);
-    resize(size);
+    // A fixed size, to a tiling manager, floats the window at it (sway).
+    setFixedSize(size);
     if (hold) setAttribute(Qt::WA_UpdatesDisabled, false);
     buffer_.Resized(size);
   }
@@ -162,7 +163,7 @@ TForm::TForm(const Props& p)
   w->setWindowTitle(QString::fromStdString(Application->Title));
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
   w->setFont(ToQFont(p.Font));
-  w->resize(GetClientWidth(), GetClientHeight());
+  w->setFixedSize(GetClientWidth(), GetClientHeight());
   AttachNative(N(w));
   w->move(left_, top_);
 }

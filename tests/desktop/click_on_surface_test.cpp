@@ -247,6 +247,33 @@ TEST_P(DragOnSurface, AFlickJustPastTheDragDistanceEndsWhereTheDragEnded) {
   }
 }
 
+// A drag held long enough to be handed to the window manager at its next
+// motion, and released right after that motion: the window ends where the
+// drag ended and stays there after, and the next click nudges.
+TEST_P(DragOnSurface, AReleaseRightAfterTheHandOverEndsWhereTheDragEnded) {
+  // xfwm4 takes the pointer even after such a release and ends the move on
+  // no cancel, only on the next click's release (docs/developers.md).
+  if (g.x().window_manager() == desk::WindowManager::kXfwm4)
+    GTEST_SKIP() << "xfwm4 keeps a move that took the pointer after its release";
+  for (const int release_after_ms : {0, 1, 2, 5}) {
+    SCOPED_TRACE(::testing::Message() << "released " << release_after_ms << " ms after the last motion");
+    const Point at = g.At(guide.surface.front());
+    const Point start = g.Origin();
+    desk::MovePointer(g.x(), at);
+    desk::Press(g.x());
+    desk::MovePointer(g.x(), at + Point{8, 6});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    desk::MovePointer(g.x(), at + Point{12, 9});
+    if (release_after_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(release_after_ms));
+    Release();
+    desk::SyncWithWindowManager(g.x());
+    const Point ended = start + Point{12, 9};
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+    EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{12, 9}, ended));
+    EXPECT_TRUE(TheNextClickNudges(ended));
+  }
+}
+
 // Short of the drag distance the window waits; the drag then follows the
 // pointer from where it was pressed, first by the window itself and, as it
 // goes on, by the window manager where one runs.
