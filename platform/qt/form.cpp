@@ -75,7 +75,23 @@ class FormWidget final : public QWidget, public FacePainter {
     InstallColormapWhenShown(this);
   }
 
-  void SetLargestSize(QSize size) { buffer_.SetLargestSize(size); }
+  void SetLargestSize(QSize size) {
+    largest_ = size;
+    buffer_.SetLargestSize(size);
+    FixSteadySides(this->size());
+  }
+  // The sides that never change (where the window has its largest size from
+  // the start) are fixed to the window manager, so that a tiling one (sway)
+  // floats the window at its own size; a side that changes is left free, since
+  // a fixed size that changes with every step raced with the resize
+  // (docs/developers.md).
+  void FixSteadySides(QSize size) {
+    if (!designed_.isValid()) designed_ = size;
+    const bool width = !largest_.isValid() || largest_.width() == designed_.width();
+    const bool height = !largest_.isValid() || largest_.height() == designed_.height();
+    setMinimumSize(width ? size.width() : 0, height ? size.height() : 0);
+    setMaximumSize(width ? size.width() : QWIDGETSIZE_MAX, height ? size.height() : QWIDGETSIZE_MAX);
+  }
   // After a resize the toolkit asks for the whole window's face to be
   // painted again, and flushes it in as many pieces as the controls cut it
   // into. What a resize changes is marked instead: by the buffer (what the
@@ -83,6 +99,7 @@ class FormWidget final : public QWidget, public FacePainter {
   void Resize(QSize size) {
     const bool hold = isVisible() && updatesEnabled();
     if (hold) setAttribute(Qt::WA_UpdatesDisabled, true);
+    FixSteadySides(size);
     resize(size);
     if (hold) setAttribute(Qt::WA_UpdatesDisabled, false);
     buffer_.Resized(size);
@@ -173,6 +190,7 @@ class FormWidget final : public QWidget, public FacePainter {
   WindowPlace place_;
   CaptionDrag drag_;
   WindowBuffer buffer_{this};
+  QSize designed_, largest_;
 };
 
 FormWidget* Window(const TForm* form) { return static_cast<FormWidget*>(Q(form->Native())); }
@@ -193,6 +211,7 @@ TForm::TForm(const Props& p)
   if (!icon_.Empty()) w->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon_).copy())));
   w->setFont(ToQFont(p.Font));
   w->resize(GetClientWidth(), GetClientHeight());
+  w->FixSteadySides(w->size());
   AttachNative(N(w));
   w->move(left_, top_);
 }

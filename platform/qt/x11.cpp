@@ -1,6 +1,7 @@
 #include "platform/qt/x11.h"
 
 #include <QGuiApplication>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,17 +58,82 @@ void StartWindowManagerMove(xcb_connection_t* c, xcb_window_t window, int x, int
   constexpr uint32_t kMoveResizeMove = 8;
   // The press gave us the pointer; the manager cannot take it while we hold it.
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  SendToWindowManager(c, window, "_NET_WM_MOVERESIZE",
+                      {static_cast<uint32_t>(x), static_cast<uint32_t>(y), kMoveResizeMove, XCB_BUTTON_INDEX_1, 1});
+}
+
+void SendToWindowManager(xcb_connection_t* c, xcb_window_t window, const char* type, std::array<uint32_t, 5> data) {
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = window;
-  e.type = InternAtom(c, "_NET_WM_MOVERESIZE");
-  e.data.data32[0] = static_cast<uint32_t>(x);
-  e.data.data32[1] = static_cast<uint32_t>(y);
-  e.data.data32[2] = kMoveResizeMove;
-  e.data.data32[3] = XCB_BUTTON_INDEX_1;
-  e.data.data32[4] = 1;  // from a normal application
+  e.type = InternAtom(c, type);
+  for (std::size_t i = 0; i < data.size(); ++i) e.data.data32[i] = data[i];
   xcb_send_event(c, 0, RootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
+}
+
+void CancelWindowManagerMove(xcb_connection_t* c, xcb_window_t window) {
+  constexpr uint32_t kMoveResizeCancel = 11;
+  SendToWindowManager(c, window, "_NET_WM_MOVERESIZE", {0, 0, kMoveResizeCancel, XCB_BUTTON_INDEX_1, 1});
+}
+
+xcb_window_t AskWindowManagerToAnswer(xcb_connection_t* c) {
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, RootWindow(c), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  SendToWindowManager(c, probe, "_NET_REQUEST_FRAME_EXTENTS", {0, 0, 0, 0, 0});
+  return probe;
+}
+
+bool WindowManagerAnswered(xcb_connection_t* c, xcb_window_t probe) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, probe, InternAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_ANY, 0, 4), nullptr);
+  const bool answered = reply != nullptr && reply->type != XCB_ATOM_NONE;
+  std::free(reply);
+  return answered;
+}
+
+bool PointerHeldElsewhere(xcb_connection_t* c) {
+  xcb_grab_pointer_reply_t* reply =
+      xcb_grab_pointer_reply(c,
+                             xcb_grab_pointer(c, 0, RootWindow(c), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                              XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                             nullptr);
+  if (reply == nullptr) return false;
+  const uint8_t status = reply->status;
+  std::free(reply);
+  if (status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+  return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+bool WindowOnRoot(xcb_connection_t* c, xcb_window_t window, int& x, int& y) {
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, RootWindow(c), 0, 0), nullptr);
+  if (at == nullptr) return false;
+  x = at->dst_x, y = at->dst_y;
+  std::free(at);
+  return true;
+}
+
+void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y) {
+  const uint32_t place[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+  xcb_flush(c);
+}
+
+bool HoldPointer(xcb_connection_t* c, xcb_window_t window) {
+  // Owner events: our own windows still get theirs; the rest go nowhere.
+  xcb_grab_pointer_reply_t* reply =
+      xcb_grab_pointer_reply(c,
+                             xcb_grab_pointer(c, 1, window, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                              XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                             nullptr);
+  const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  std::free(reply);
+  return held;
 }

@@ -3,6 +3,9 @@
 // toolkit has no word for.
 #include <xcb/xcb.h>
 
+#include <array>
+#include <cstdint>
+
 // The toolkit's connection to the X server; null on a platform without one.
 xcb_connection_t* XConnection();
 
@@ -31,3 +34,30 @@ bool WindowManagerRuns(xcb_connection_t* c);
 // the pointer's place (x, y) on the root, with the left button held
 // (_NET_WM_MOVERESIZE).
 void StartWindowManagerMove(xcb_connection_t* c, xcb_window_t window, int x, int y);
+
+// A client message to the window manager about `window` (sent to the root,
+// as the window managers' conventions have it).
+void SendToWindowManager(xcb_connection_t* c, xcb_window_t window, const char* type, std::array<uint32_t, 5> data);
+
+// Ends a move of `window` that the window manager runs (_NET_WM_MOVERESIZE_CANCEL).
+void CancelWindowManagerMove(xcb_connection_t* c, xcb_window_t window);
+
+// A new unmapped window of ours whose _NET_FRAME_EXTENTS the window manager
+// is asked to set: it answers once it has handled everything that reached it
+// before. The caller destroys the window.
+xcb_window_t AskWindowManagerToAnswer(xcb_connection_t* c);
+bool WindowManagerAnswered(xcb_connection_t* c, xcb_window_t probe);
+
+// Whether another client holds the pointer grabbed now (a grab of our own
+// succeeds where none does, and is let go at once).
+bool PointerHeldElsewhere(xcb_connection_t* c);
+
+// Where `window`'s top-left corner is on the root now, as the server has it.
+bool WindowOnRoot(xcb_connection_t* c, xcb_window_t window, int& x, int& y);
+
+// Asks for a top-level `window` at (x, y) on the root, past the toolkit.
+void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y);
+
+// Takes the pointer for `window` until xcb_ungrab_pointer, its events still
+// going to our windows; false where another client holds it.
+bool HoldPointer(xcb_connection_t* c, xcb_window_t window);

@@ -7,14 +7,19 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "guide_window.h"
+// After the harness: Xlib's macros would break gtest's templates.
+#include <X11/extensions/XTest.h>
 
 namespace guides {
 namespace {
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 
 struct Guide {
   const char* name;
@@ -110,6 +115,251 @@ TEST_P(ClickOnSurface, ADragThatWentByWhileTheProgramWasBusyEndsWhereTheDragEnde
   const Point ended{start.x + 30, start.y + 18};
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
 }
+
+// Asks for moves from the window manager (_NET_WM_MOVERESIZE, to start one)
+// about one window, counted as the root passes them on to any client that
+// listens for its children's changes.
+class MoveRequests {
+ public:
+  MoveRequests(desk::XSession& x, Window window) : dpy_(x.OpenConnection()), window_(window) {
+    if (dpy_ == nullptr) return;
+    type_ = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  ~MoveRequests() {
+    if (dpy_ != nullptr) XCloseDisplay(dpy_);
+  }
+  MoveRequests(const MoveRequests&) = delete;
+  MoveRequests& operator=(const MoveRequests&) = delete;
+
+  bool listening() const { return dpy_ != nullptr; }
+  // Moves started since the last call.
+  int TakeStarts() {
+    XSync(dpy_, False);
+    int starts = 0;
+    XEvent e;
+    while (XCheckTypedEvent(dpy_, ClientMessage, &e))
+      if (e.xclient.message_type == type_ && e.xclient.window == window_ && e.xclient.data.l[2] == kMove) ++starts;
+    return starts;
+  }
+
+ private:
+  static constexpr long kMove = 8;
+  Display* dpy_;
+  Window window_;
+  Atom type_ = None;
+};
+
+// The toolkit's drag distance where no desktop setting changes it.
+constexpr int kDragDistance = 10;
+
+struct DragCase {
+  const Guide* guide;
+  bool window_manager;
+};
+
+std::string DragName(const ::testing::TestParamInfo<DragCase>& info) {
+  return std::string(info.param.guide->name) + (info.param.window_manager ? "" : "_NoWindowManager");
+}
+void PrintTo(const DragCase& c, std::ostream* os) { *os << DragName({c, 0}); }
+
+class DragOnSurface : public ::testing::TestWithParam<DragCase> {
+ protected:
+  // Moves the pointer from `from` to the nudge button with no button down,
+  // and says whether the window stayed at `expected` meanwhile.
+  ::testing::AssertionResult StaysWhenThePointerWanders(Point from, Point expected) {
+    const Point nudge = g.At(guide.nudge);
+    for (int i = 1; i <= 8; ++i)
+      desk::MovePointer(g.x(), from.x + (nudge.x - from.x) * i / 8, from.y + (nudge.y - from.y) * i / 8);
+    desk::SyncWithWindowManager(g.x());
+    if (g.Origin() != expected)
+      return ::testing::AssertionFailure()
+             << "the window followed the pointer to " << g.Origin() << " from " << expected;
+    if (!desk::PointerFree(g.x())) return ::testing::AssertionFailure() << "something still holds the pointer";
+    return ::testing::AssertionSuccess();
+  }
+  // The next click on a nudge button moves the window one pixel from `from`.
+  ::testing::AssertionResult TheNextClickNudges(Point from) {
+    desk::Click(g.x(), g.At(guide.nudge));
+    const Point after{from.x + guide.step.x, from.y + guide.step.y};
+    if (g.WaitFor([&] { return g.Origin() == after; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the nudge left the window at " << g.Origin() << ", not " << after;
+  }
+  void Press() {
+    XTestFakeButtonEvent(g.x().dpy(), Button1, True, CurrentTime);
+    XFlush(g.x().dpy());
+  }
+  void Release() {
+    XTestFakeButtonEvent(g.x().dpy(), Button1, False, CurrentTime);
+    XFlush(g.x().dpy());
+  }
+
+  const Guide& guide = *GetParam().guide;
+  GuideWindow g{guide.binary, GetParam().window_manager};
+  MoveRequests moves{g.x(), g.window()};
+};
+
+// A press held from 0 to 20 ms with the pointer still, on each kind of the
+// window's surface in turn: no move is ever asked for, the window stays when
+// the pointer then moves with no button, and the next click nudges.
+TEST_P(DragOnSurface, AStillPressOfAnyLengthNeverMovesTheWindow) {
+  ASSERT_TRUE(moves.listening());
+  std::ostringstream followed, held, unnudged;
+  for (int half_ms = 0; half_ms <= 40; ++half_ms) {
+    const Point at = guide.surface[half_ms % guide.surface.size()];
+    const Point start = g.Origin();
+    desk::MovePointer(g.x(), g.At(at));
+    Press();
+    if (half_ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(500 * half_ms));
+    Release();
+    desk::SyncWithWindowManager(g.x());
+    const std::string hold = " " + std::to_string(half_ms / 2) + (half_ms % 2 ? ".5" : "") + " ms";
+    if (!StaysWhenThePointerWanders(g.At(at), start)) followed << hold;
+    if (moves.TakeStarts() != 0) held << hold;
+    const Point before = g.Origin();
+    if (!TheNextClickNudges(before)) unnudged << hold;
+  }
+  EXPECT_EQ(followed.str(), "") << "after these holds the window moved or the pointer stayed held";
+  EXPECT_EQ(held.str(), "") << "after these holds a move was asked of the window manager";
+  EXPECT_EQ(unnudged.str(), "") << "after these holds the next click did not nudge";
+}
+
+// The pointer goes just the drag distance and the button comes up at once, or
+// a few milliseconds later: the window ends where the drag ended and stays
+// there after.
+TEST_P(DragOnSurface, AFlickJustPastTheDragDistanceEndsWhereTheDragEnded) {
+  const Point step{6, kDragDistance - 6};
+  for (const int release_after_ms : {0, 1, 2, 5, 20}) {
+    SCOPED_TRACE(::testing::Message() << "released " << release_after_ms << " ms after the move");
+    const Point at = g.At(guide.surface.front());
+    const Point start = g.Origin();
+    desk::MovePointer(g.x(), at);
+    desk::Press(g.x());
+    desk::MovePointer(g.x(), at + step);
+    if (release_after_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(release_after_ms));
+    Release();
+    desk::SyncWithWindowManager(g.x());
+    const Point ended = start + step;
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+    EXPECT_TRUE(StaysWhenThePointerWanders(at + step, ended));
+    EXPECT_TRUE(TheNextClickNudges(ended));
+  }
+}
+
+// A drag held long enough to be handed to the window manager at its next
+// motion, and released right after that motion: the window ends where the
+// drag ended and stays there after, and the next click nudges.
+TEST_P(DragOnSurface, AReleaseRightAfterTheHandOverEndsWhereTheDragEnded) {
+  // xfwm4 takes the pointer even after such a release and ends the move on
+  // no cancel, only on the next click's release (docs/developers.md).
+  if (g.x().window_manager() == desk::WindowManager::kXfwm4)
+    GTEST_SKIP() << "xfwm4 keeps a move that took the pointer after its release";
+  for (const int release_after_ms : {0, 1, 2, 5}) {
+    SCOPED_TRACE(::testing::Message() << "released " << release_after_ms << " ms after the last motion");
+    const Point at = g.At(guide.surface.front());
+    const Point start = g.Origin();
+    desk::MovePointer(g.x(), at);
+    desk::Press(g.x());
+    desk::MovePointer(g.x(), at + Point{8, 6});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    desk::MovePointer(g.x(), at + Point{12, 9});
+    if (release_after_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(release_after_ms));
+    Release();
+    desk::SyncWithWindowManager(g.x());
+    const Point ended = start + Point{12, 9};
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+    EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{12, 9}, ended));
+    EXPECT_TRUE(TheNextClickNudges(ended));
+  }
+}
+
+// Short of the drag distance the window waits; the drag then follows the
+// pointer from where it was pressed, first by the window itself and, as it
+// goes on, by the window manager where one runs.
+TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
+  ASSERT_TRUE(moves.listening());
+  const Point at = g.At(guide.surface.front());
+  const Point start = g.Origin();
+  desk::MovePointer(g.x(), at);
+  desk::Press(g.x());
+  desk::MovePointer(g.x(), at + Point{3, 2});
+  desk::MovePointer(g.x(), at + Point{5, 4});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  desk::SyncWithWindowManager(g.x());
+  EXPECT_EQ(g.Origin(), start) << "the window moved before the pointer went the drag distance";
+  EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for before the pointer went the drag distance";
+  for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), at + Point{5 + 4 * i, 4 - 3 * i});
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{45, -26}; }))
+      << "while held, the window stands at " << g.Origin();
+  // Held on: the next motion hands the drag to the window manager, which
+  // takes it from there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 1; i <= 10; ++i) {
+    desk::MovePointer(g.x(), at + Point{45 - 2 * i, -26 + 5 * i});
+    if (i == 1) desk::SyncWithWindowManager(g.x());
+  }
+  desk::SyncWithWindowManager(g.x());
+  desk::MovePointer(g.x(), at + Point{25, 24});
+  const Point ended = start + Point{25, 24};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "while held, the window stands at " << g.Origin();
+  desk::Release(g.x());
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "released, the window stands at " << g.Origin();
+  EXPECT_EQ(moves.TakeStarts(), GetParam().window_manager ? 1 : 0);
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{25, 24}, ended));
+  EXPECT_TRUE(TheNextClickNudges(ended));
+}
+
+// Every core busy: the program, the window manager and the server all answer
+// late. A drag still takes the window where it ended, and nothing holds on.
+TEST_P(DragOnSurface, ADragUnderLoadEndsWhereTheDragEnded) {
+  Point ended;
+  Point at;
+  {
+    BusyNeighbours busy;
+    const Point start = g.Origin();
+    at = g.At(guide.surface.front());
+    desk::Drag(g.x(), at, at + Point{37, -21}, 12);
+    ended = start + Point{37, -21};
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+    EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{37, -21}, ended));
+  }
+  EXPECT_TRUE(TheNextClickNudges(ended));
+}
+
+// The window follows a drag itself, and has followed long enough to hand it
+// to the window manager at its next motion; that motion and the release come
+// while the program is stopped. When it goes on, the motion comes with the
+// button down, but the button is up by then: no move is asked of the window
+// manager, and the release takes the window to where the drag ended.
+TEST_P(DragOnSurface, AReleaseBeforeTheMoveStartsAsksNoMove) {
+  ASSERT_TRUE(moves.listening());
+  const Point at = g.At(guide.surface.front());
+  const Point start = g.Origin();
+  desk::MovePointer(g.x(), at);
+  desk::Press(g.x());
+  desk::MovePointer(g.x(), at + Point{8, 6});
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{8, 6}; })) << "the window stands at " << g.Origin();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  g.app().Signal(SIGSTOP);
+  for (int i = 1; i <= 6; ++i) desk::MovePointer(g.x(), at.x + 8 + 5 * i, at.y + 6 + 3 * i);
+  desk::Release(g.x());
+  g.app().Signal(SIGCONT);
+  const Point ended = start + Point{38, 24};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{38, 24}, ended));
+  EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for with the button up";
+  EXPECT_TRUE(TheNextClickNudges(ended));
+}
+
+std::vector<DragCase> DragCases() {
+  std::vector<DragCase> cases;
+  for (const Guide& guide : kGuides)
+    for (bool wm : {true, false}) cases.push_back({&guide, wm});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, DragOnSurface, ::testing::ValuesIn(DragCases()), DragName);
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -184,7 +185,7 @@ struct ExtentKeys {
   int min_extent, max_extent;
   Rect drop_down;  // its text field, without the arrow button (which keeps the mouse's hover)
   Point drop_down_arrow;
-  std::vector<std::pair<int, Lines>> divisions;  // dividers and far edge at the start extent
+  std::map<int, Lines> divisions;  // each digit's lines: near edge, dividers and far edge, at the start extent
   bool drop_down_focused;
 };
 
@@ -197,10 +198,15 @@ const ExtentKeys kExtentGuides[] = {
      768,
      {1, 12, 27, 22},
      {34, 22},
+     // P = 214: 2 divides at P div 2 - 1, the others at multiples of P div N.
      {{2, {0, 106, 213}},
+      {3, {0, 71, 142, 213}},
       {4, {0, 53, 106, 159, 213}},
-      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}},
-      {3, {0, 71, 142, 213}}},
+      {5, {0, 42, 84, 126, 168, 213}},
+      {6, {0, 35, 70, 105, 140, 175, 213}},
+      {7, {0, 30, 60, 90, 120, 150, 180, 213}},
+      {8, {0, 26, 52, 78, 104, 130, 156, 182, 213}},
+      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 213}}},
      false},
     {"colguide",
      COLGUIDE_BINARY,
@@ -210,10 +216,15 @@ const ExtentKeys kExtentGuides[] = {
      1024,
      {160, 483, 27, 22},
      {194, 493},
+     // P = 213.
      {{2, {0, 105, 212}},
+      {3, {0, 71, 142, 212}},
       {4, {0, 53, 106, 159, 212}},
-      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}},
-      {3, {0, 71, 142, 212}}},
+      {5, {0, 42, 84, 126, 168, 212}},
+      {6, {0, 35, 70, 105, 140, 175, 212}},
+      {7, {0, 30, 60, 90, 120, 150, 180, 212}},
+      {8, {0, 26, 52, 78, 104, 130, 156, 182, 212}},
+      {9, {0, 23, 46, 69, 92, 115, 138, 161, 184, 212}}},
      true},
 };
 
@@ -328,11 +339,14 @@ TEST_P(ExtentKeysTest, ExtentKeysStepAsTheScrollBarDoesAndStopAtItsLimits) {
 
 TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
   if (guide.drop_down_focused) Tap(XK_Escape);
-  for (const auto& [n, lines] : guide.divisions) {
+  // Up and down the list, so that each digit also parks the lines the one
+  // before it used.
+  for (const int n : {2, 9, 3, 8, 4, 7, 5, 6}) {
     SCOPED_TRACE(n);
     Tap(XK_0 + n);
-    EXPECT_TRUE(LinesAt(lines));
+    EXPECT_TRUE(LinesAt(guide.divisions.at(n)));
   }
+  ASSERT_EQ(guide.divisions.size(), 8u) << "a digit from 2 to 9 is left out";
   {
     // The keypad's digits too, with Num Lock on (off, they are arrows).
     const unsigned num_lock = XkbKeysymToModifiers(g.x().dpy(), XK_Num_Lock);
@@ -342,19 +356,19 @@ TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
     XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, 0);
     XSync(g.x().dpy(), False);
   }
-  EXPECT_TRUE(LinesAt(guide.divisions[1].second));
+  EXPECT_TRUE(LinesAt(guide.divisions.at(4)));
   Tap(XK_1);  // no such item: nothing changes
   Tap(XK_3);
-  EXPECT_TRUE(LinesAt(guide.divisions[3].second));
+  EXPECT_TRUE(LinesAt(guide.divisions.at(3)));
   // The field shows what a pick with the mouse shows, once the drop-down
   // the mouse gave the focus hands it back.
   Tap(XK_9);
-  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
+  ASSERT_TRUE(LinesAt(guide.divisions.at(9)));
   const std::vector<Rgb> by_key = DropDown(g.SettledShot());
   Tap(XK_3);
-  ASSERT_TRUE(LinesAt(guide.divisions[3].second));
+  ASSERT_TRUE(LinesAt(guide.divisions.at(3)));
   ChooseWithTheMouse(9);
-  ASSERT_TRUE(LinesAt(guide.divisions[2].second));
+  ASSERT_TRUE(LinesAt(guide.divisions.at(9)));
   Tap(XK_Escape);
   desk::MovePointer(g.x(), kPointerAside);
   std::vector<Rgb> by_mouse;
@@ -367,7 +381,7 @@ TEST_P(ExtentKeysTest, TheFocusedDropDownKeepsItsKeysUntilEscape) {
   const Point start = g.Origin();
   desk::KeyTap(g.x(), XK_a, ControlMask);
   desk::TypeText(g.x(), "4");  // the field's: "4"
-  ASSERT_TRUE(LinesAt(guide.divisions[1].second));
+  ASSERT_TRUE(LinesAt(guide.divisions.at(4)));
   desk::TypeText(g.x(), "5");  // "45": no line moves, where the window's 5 would divide in five
   Tap(XK_Left);
   Tap(XK_Right);
@@ -375,9 +389,9 @@ TEST_P(ExtentKeysTest, TheFocusedDropDownKeepsItsKeysUntilEscape) {
   Tap(XK_Escape);
   Tap(XK_Down);  // the window's now
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{0, 1}; })) << g.Origin();
-  EXPECT_TRUE(LinesAt(guide.divisions[1].second)) << "the drop-down took the 5";
+  EXPECT_TRUE(LinesAt(guide.divisions.at(4))) << "the drop-down took the 5";
   Tap(XK_9);
-  EXPECT_TRUE(LinesAt(guide.divisions[2].second));
+  EXPECT_TRUE(LinesAt(guide.divisions.at(9)));
   EXPECT_EQ(g.Origin(), (start + Point{0, 1})) << "the drop-down took the left and right arrows";
 }
 
