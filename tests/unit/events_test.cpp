@@ -120,10 +120,14 @@ class Lined : public Surface {
     return new TPanel(props);
   }
   // A press, a drag of the button held down and its release, at window points.
+  // The release comes where the pointer stopped: at the same screen point,
+  // so at another window point where the window followed the pointer.
   void PressDragRelease(QPoint from, QPoint to) {
     Send(QEvent::MouseButtonPress, from.x(), from.y(), Qt::LeftButton, Qt::LeftButton);
+    const QPoint before(Left, Top);
     Send(QEvent::MouseMove, to.x(), to.y(), Qt::NoButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, to.x(), to.y(), Qt::LeftButton, Qt::NoButton);
+    const QPoint released = to - (QPoint(Left, Top) - before);
+    Send(QEvent::MouseButtonRelease, released.x(), released.y(), Qt::LeftButton, Qt::NoButton);
   }
 
   TPanel *toolbar, *mark, *upright, *across, *over, *empty, *hidden;
