@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/qt/native.h"
+#include "platform/qt/window_place.h"
 #include "platform/qt/x11.h"
 
 namespace {
@@ -16,13 +17,14 @@ namespace {
 constexpr int kWatchMilliseconds = 8;
 constexpr int kAnswerMilliseconds = 1;
 constexpr int kMostUnansweredLooks = 500;
-// How long a drag is followed by the window itself before the window manager
-// is asked to take it over.
+// How long the window follows a drag itself, with none of its moves carried
+// out, before the window manager is asked to take the drag over.
 constexpr qint64 kFollowMilliseconds = 150;
 
 }  // namespace
 
-CaptionDrag::CaptionDrag(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
+CaptionDrag::CaptionDrag(QWidget* window, TForm* form, const WindowPlace* place)
+    : QObject(window), window_(window), form_(form), place_(place) {
   watch_.setInterval(kWatchMilliseconds);
   connect(&watch_, &QTimer::timeout, this, [this] { Guarded([&] { Watch(); }); });
 }
@@ -70,14 +72,16 @@ void CaptionDrag::Released(const QMouseEvent& e) {
   state_ = State::kNone;
 }
 
-// The window follows the pointer itself first, holding it as the press gave
-// it, so a drag that ends soon (a flick) never races the window manager for
-// the pointer. A drag that goes on past kFollowMilliseconds is handed to the
-// manager, where one runs, at its next motion.
+// The window follows the pointer itself, holding it as the press gave it, so
+// the drag never races the window manager for the pointer: a manager's move
+// started a moment before the release can outlive it. Only a manager that
+// carries out none of the window's own moves (Weston refuses them) is handed
+// the drag, once it has gone on past kFollowMilliseconds, at its next motion.
 void CaptionDrag::Start() {
   if (state_ != State::kArmed) return;
   state_ = State::kFollowing;
   following_.start();
+  carried_out_at_start_ = place_->MovesCarriedOut();
 }
 
 void CaptionDrag::HandOver() {
@@ -231,7 +235,7 @@ void CaptionDrag::Moved(const QMouseEvent& e) {
   }
   const QPoint to = at - offset_;
   form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-  if (following_.hasExpired(kFollowMilliseconds)) HandOver();
+  if (following_.hasExpired(kFollowMilliseconds) && place_->MovesCarriedOut() == carried_out_at_start_) HandOver();
 }
 
 void CaptionDrag::Blocked() {

@@ -12,10 +12,11 @@
 class QMouseEvent;
 class QWidget;
 class TForm;
+class WindowPlace;
 
 class CaptionDrag final : public QObject {
  public:
-  CaptionDrag(QWidget* window, TForm* form);
+  CaptionDrag(QWidget* window, TForm* form, const WindowPlace* place);
   ~CaptionDrag() override;
 
   void Pressed(const QMouseEvent& e);
@@ -36,6 +37,8 @@ class CaptionDrag final : public QObject {
 
   QWidget* window_;
   TForm* form_;
+  const WindowPlace* place_;
+  int carried_out_at_start_ = 0;  // the place's count when the window began to follow
   // How the window follows the pointer while the button is down: the window
   // manager's move, or the window's own.
   enum class State { kNone, kArmed, kFollowing, kManager };

@@ -62,7 +62,8 @@ bool CompositorRuns() {
 
 class FormWidget final : public QWidget, public FacePainter {
  public:
-  explicit FormWidget(TForm* form) : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form) {
+  explicit FormWidget(TForm* form)
+      : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form, &place_) {
     // Ours for a screen reader before any call below can make the toolkit
     // describe the window (docs/developers.md).
     AccessibleControlMade(this, form);

@@ -119,6 +119,7 @@ void WindowPlace::Reported(QPoint at) {
   if (it != pending_.end()) {
     pending_.erase(pending_.begin(), it + 1);
     answered_ = true;
+    ++carried_out_;
   } else {
     pending_.clear();
     form_->WindowMoved(at.x(), at.y());

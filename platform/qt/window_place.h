@@ -19,6 +19,8 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Asked(QPoint to);
   // From the first showing on, the window's own reports are heard.
   void Shown();
+  // How many asked moves the window system has carried out so far.
+  int MovesCarriedOut() const { return carried_out_; }
 
  private:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -32,5 +34,6 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   TForm* form_;
   std::deque<QPoint> pending_;  // asked for, not yet reported back
   bool answered_ = false;       // some were reported back since the last look
+  int carried_out_ = 0;
   QTimer unanswered_;
 };
