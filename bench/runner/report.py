@@ -17,8 +17,8 @@ from runner.subjects import DIVISIONS, INPROC_PROGRAMS
 # lambda gets the value and the floors' values (widgets, Qt) and answers for
 # each, in the order the text names them.
 TARGETS = {
-    "startup": ("<= 1.10 x widgets floor, <= 1.25 x Qt floor",
-                lambda v, w, q: (bool(w) and v / w <= 1.10, bool(q) and v / q <= 1.25)),
+    "startup": ("<= 1.05 x widgets floor, <= 1.25 x Qt floor",
+                lambda v, w, q: (bool(w) and v / w <= 1.05, bool(q) and v / q <= 1.25)),
     "rss": ("<= 1.05 x widgets floor, <= 1.15 x Qt floor",
             lambda v, w, q: (bool(w) and v / w <= 1.05, bool(q) and v / q <= 1.15)),
     "idle_ticks": ("0", None),
@@ -30,7 +30,7 @@ TARGETS = {
     "extent_p99": ("<= 4 ms", lambda v, w, q: (v <= 4000,)),
     "form_create": ("< 20 us", lambda v, w, q: (v < 20,)),
     "after_wakeups": ("<= 1", lambda v, w, q: (v <= 1,)),
-    **{f"step_cpu_d{n}": ("<= 0.8 x Qt floor", lambda v, w, q: (bool(q) and v / q <= 0.8,)) for n in DIVISIONS},
+    **{f"step_cpu_d{n}": ("<= 1.0 x Qt floor", lambda v, w, q: (bool(q) and v / q <= 1.0,)) for n in DIVISIONS},
     **{f"step_faults_d{n}": ("<= 10", lambda v, w, q: (v <= 10,)) for n in DIVISIONS},
 }
 

@@ -93,16 +93,9 @@ class FormWidget final : public QWidget, public FacePainter {
     setMinimumSize(width ? size.width() : 0, height ? size.height() : 0);
     setMaximumSize(width ? size.width() : QWIDGETSIZE_MAX, height ? size.height() : QWIDGETSIZE_MAX);
   }
-  // After a resize the toolkit asks for the whole window's face to be
-  // painted again, and flushes it in as many pieces as the controls cut it
-  // into. What a resize changes is marked instead: by the buffer (what the
-  // window gained) and by the controls that move or grow.
   void Resize(QSize size) {
-    const bool hold = isVisible() && updatesEnabled();
-    if (hold) setAttribute(Qt::WA_UpdatesDisabled, true);
     FixSteadySides(size);
     resize(size);
-    if (hold) setAttribute(Qt::WA_UpdatesDisabled, false);
     buffer_.Resized(size);
   }
 

@@ -258,11 +258,6 @@ void PrepareEnvironment() {
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   unsetenv("QT_SCALE_FACTOR");
   unsetenv("QT_SCREEN_SCALE_FACTORS");
-  // A control that moves is painted at its new place, not copied there
-  // within the window's buffer: the toolkit's copy marks the window as
-  // moved, and a moved window's next paint repaints every control in it, so
-  // each step of the extent would repaint the lines that stay where they are.
-  setenv("QT_NO_FAST_MOVE", "1", 1);
   if (const char* id = getenv("DESKTOP_STARTUP_ID")) startup_id = id;
   unsetenv("DESKTOP_STARTUP_ID");
   // A desktop that asks Qt for Wayland gets X11 all the same; only the

@@ -1,6 +1,6 @@
 #pragma once
-// Inside the platform only: the buffer a form's window is painted into, as
-// the window changes size.
+// Inside the platform only: room to grow in the buffer a form's window is
+// painted into, as the window changes size.
 #include <QSize>
 
 class QWidget;
@@ -12,17 +12,12 @@ class WindowBuffer {
   // The largest the window grows to; none set: its present size.
   void SetLargestSize(QSize size) { largest_ = size; }
 
-  // After the window took its new size: the buffer takes it too, keeping
-  // room to grow, and what the step changed is painted at the window's next
-  // paint, not the whole window.
+  // After the window took its new size: where it has outgrown the room last
+  // made, or shrunk to half of it, the buffer is given new room.
   void Resized(QSize size);
 
  private:
-  bool MakeRoomFor(QSize size);
-
   QWidget* window_;
   QSize largest_;
-  QSize room_;                         // what the buffer was last made to hold
-  const void* asked_about_ = nullptr;  // the buffer last looked up
-  bool shared_ = false;                // whether it lies in shared memory
+  QSize room_;  // what the buffer was last made to hold
 };

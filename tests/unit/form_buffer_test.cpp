@@ -50,23 +50,30 @@ std::string WhereBufferDiffers(QWidget* window) {
   return "";
 }
 
+// One pixel at a time, as the extent steps; over the panel beyond the edge;
+// back; wider and narrower; the largest size in one jump, and down to less
+// than half of it. Each is taken with no largest size set (the buffer's room
+// is then the window's own size) and with the largest at 300 x 200 (room to
+// grow, up to exactly the largest).
 TEST(FormBuffer, AfterEachSizeChangeTheBufferHoldsWhatAWholeRepaintGives) {
-  GrowingWindow window;
-  window.Show();
-  Settle();
-  QWidget* w = Q(window.Native());
-  ASSERT_EQ(WhereBufferDiffers(w), "");
-  // One pixel at a time, as the extent steps; over the panel beyond the edge;
-  // back; wider and narrower, which lays the buffer's rows out anew.
   const struct {
     int width, height;
-  } steps[] = {{120, 61}, {120, 62}, {120, 63}, {120, 100}, {120, 99},  {120, 70},
-               {121, 70}, {125, 70}, {119, 70}, {119, 96},  {300, 200}, {80, 40}};
-  for (const auto& s : steps) {
-    window.Resize(s.width, s.height);
+  } steps[] = {{120, 61}, {120, 62}, {120, 63}, {120, 100}, {120, 99}, {120, 70}, {121, 70},
+               {125, 70}, {119, 70}, {119, 96}, {300, 200}, {80, 40},  {80, 41}};
+  for (const QSize largest : {QSize(), QSize(300, 200)}) {
+    SCOPED_TRACE("largest " + std::to_string(largest.width()) + " x " + std::to_string(largest.height()));
+    GrowingWindow window;
+    if (!largest.isEmpty()) window.SetLargestClientSize(largest.width(), largest.height());
+    window.Show();
     Settle();
-    ASSERT_EQ(w->size(), QSize(s.width, s.height));
-    EXPECT_EQ(WhereBufferDiffers(w), "") << "at " << s.width << " x " << s.height;
+    QWidget* w = Q(window.Native());
+    ASSERT_EQ(WhereBufferDiffers(w), "");
+    for (const auto& s : steps) {
+      window.Resize(s.width, s.height);
+      Settle();
+      ASSERT_EQ(w->size(), QSize(s.width, s.height));
+      EXPECT_EQ(WhereBufferDiffers(w), "") << "at " << s.width << " x " << s.height;
+    }
   }
 }
 
