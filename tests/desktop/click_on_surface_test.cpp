@@ -247,14 +247,11 @@ TEST_P(DragOnSurface, AFlickJustPastTheDragDistanceEndsWhereTheDragEnded) {
   }
 }
 
-// A drag held long enough to be handed to the window manager at its next
-// motion, and released right after that motion: the window ends where the
-// drag ended and stays there after, and the next click nudges.
-TEST_P(DragOnSurface, AReleaseRightAfterTheHandOverEndsWhereTheDragEnded) {
-  // xfwm4 takes the pointer even after such a release and ends the move on
-  // no cancel, only on the next click's release (docs/developers.md).
-  if (g.x().window_manager() == desk::WindowManager::kXfwm4)
-    GTEST_SKIP() << "xfwm4 keeps a move that took the pointer after its release";
+// A drag held on past the moment a window manager's move would have been
+// asked for, and released right after a motion: the window ends where the
+// drag ended and stays there after, and the next click nudges. A manager's
+// move asked for then outlived such a release (docs/developers.md).
+TEST_P(DragOnSurface, AReleaseRightAfterAMotionOfALongDragEndsWhereTheDragEnded) {
   for (const int release_after_ms : {0, 1, 2, 5}) {
     SCOPED_TRACE(::testing::Message() << "released " << release_after_ms << " ms after the last motion");
     const Point at = g.At(guide.surface.front());
@@ -275,8 +272,8 @@ TEST_P(DragOnSurface, AReleaseRightAfterTheHandOverEndsWhereTheDragEnded) {
 }
 
 // Short of the drag distance the window waits; the drag then follows the
-// pointer from where it was pressed, first by the window itself and, as it
-// goes on, by the window manager where one runs.
+// pointer from where it was pressed, by the window itself all along where
+// the window system carries out its moves: no manager's move is asked for.
 TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   ASSERT_TRUE(moves.listening());
   const Point at = g.At(guide.surface.front());
@@ -292,8 +289,7 @@ TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), at + Point{5 + 4 * i, 4 - 3 * i});
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{45, -26}; }))
       << "while held, the window stands at " << g.Origin();
-  // Held on: the next motion hands the drag to the window manager, which
-  // takes it from there.
+  // Held on: the window still follows by itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   for (int i = 1; i <= 10; ++i) {
     desk::MovePointer(g.x(), at + Point{45 - 2 * i, -26 + 5 * i});
@@ -305,7 +301,7 @@ TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "while held, the window stands at " << g.Origin();
   desk::Release(g.x());
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "released, the window stands at " << g.Origin();
-  EXPECT_EQ(moves.TakeStarts(), GetParam().window_manager ? 1 : 0);
+  EXPECT_EQ(moves.TakeStarts(), 0) << "a manager that carries out the window's moves was asked to move it";
   EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{25, 24}, ended));
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
