@@ -8,6 +8,6 @@ constexpr ProgramHelp kHelp{"lineguide",
                             "the pointer on the button, the two colour chips make the line blue or red,\n"
                             "the dotted-corner button keeps the window above other windows (press it\n"
                             "again to let go), and the red cross closes it.",
-                            {.colour = true, .sideways = false, .copies = "the screen row of the line"}};
+                            {.colour = true, .copies = "the screen row of the line"}};
 
 int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }

@@ -13,7 +13,6 @@ struct GuideOptions {
   int extent_min = 0, extent_max = 0;  // the scroll bar's Min and Max
   const char* division = nullptr;      // "rows", "columns": the drop-down's 2 to 9
   bool colour = false;                 // a guide with the two colour chips
-  bool sideways = true;                // its toolbar moves it left and right as well as up and down
   const char* copies = nullptr;        // what Ctrl+C copies, "the height in pixels"
 };
 

@@ -72,7 +72,7 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   PrintOption(out, "-h, --help", "print this help and exit");
   PrintOption(out, "--version", "print the version and exit");
   std::fprintf(out, "\nKeys, with the window active:\n");
-  PrintOption(out, o.sideways ? "arrows" : "Up, Down", "move the window one pixel; with Shift, ten");
+  PrintOption(out, "arrows", "move the window one pixel; with Shift, ten");
   if (o.extent != nullptr) {
     PrintOption(out, "Page Down, Page Up",
                 std::string("grow or shrink the ") + o.extent + " by one pixel; with Shift, ten");
@@ -84,7 +84,8 @@ int PrintHelp(std::FILE* out, std::FILE* err, const ProgramHelp& help) {
   if (o.copies != nullptr)
     PrintOption(out, "Ctrl+C", std::string("copy ") + o.copies + " to the clipboard and the primary selection");
   PrintOption(out, "Ctrl+W, Ctrl+Q", "close");
-  if (o.division != nullptr) PrintOption(out, "Escape", "in the drop-down: hand the keys back to the window");
+  if (o.division != nullptr)
+    PrintOption(out, "Escape", "in the drop-down or the scroll bar: hand the keys back to the window");
   std::fprintf(out,
                "\n"
                "An option takes its value as --option=VALUE or as --option VALUE. A value\n"

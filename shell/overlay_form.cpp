@@ -165,10 +165,11 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
   }
   if (ctrl || alt) return false;
   // A nudge key moves as its button does, but the pointer stays: the key
-  // never brought it onto the button.
+  // never brought it onto the button. The line guide has no left and right
+  // buttons, yet its keys move it all the same: they are the only way a user
+  // without the mouse can place its start.
   const int step = shift & ssShift ? 10 : 1;
-  auto nudge = [&](TBitBtn* button, int dx, int dy) {
-    if (button == nullptr) return false;  // the line guide has no left and right
+  auto nudge = [&](int dx, int dy) {
     MoveBy(dx, dy);
     return true;
   };
@@ -178,10 +179,10 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
     return true;
   };
   switch (key) {
-    case VK_LEFT: return nudge(BitBtn1, -step, 0);
-    case VK_RIGHT: return nudge(BitBtn2, +step, 0);
-    case VK_UP: return nudge(BitBtn3, 0, -step);
-    case VK_DOWN: return nudge(BitBtn4, 0, +step);
+    case VK_LEFT: return nudge(-step, 0);
+    case VK_RIGHT: return nudge(+step, 0);
+    case VK_UP: return nudge(0, -step);
+    case VK_DOWN: return nudge(0, +step);
     case 'T': FireEvent(BitBtn6->OnClick, BitBtn6); return true;  // the guide's own handler, as a click runs it
     case 'R': return click(ColourChip(LineColour::kRed));
     case 'B': return click(ColourChip(LineColour::kBlue));

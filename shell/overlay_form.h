@@ -26,8 +26,8 @@ void CaptionFromClient(TWMNCHitTest& message);
 
 class TOverlayForm : public TForm {
  public:
-  // The toolbar. The line guide nudges up and down only: its BitBtn1 and
-  // BitBtn2 stay empty, and it binds no handler to them.
+  // The toolbar. The line guide has up and down buttons only: its BitBtn1
+  // and BitBtn2 stay empty, and it binds no handler to them.
   TPanel* Panel1 = nullptr;
   TBitBtn* BitBtn1 = nullptr;
   TBitBtn* BitBtn2 = nullptr;

@@ -108,6 +108,12 @@ TWinControl* WindowedControlAt(TWinControl& owner, QPoint point) {
   return &owner;
 }
 
+bool EscapeHandsKeysToWindow(QWidget* control, const QKeyEvent* e) {
+  if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
+  control->window()->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void MakeOpaqueOverParent(QWidget* control) { control->setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void PaintParentUnder(QWidget* control, const QRegion& region) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
@@ -73,11 +74,16 @@ class ComboWidget final : public QComboBox {
   // Escape leaves the drop-down: the window takes the focus, and with it the
   // keys the drop-down kept (an open list takes Escape first, and closes).
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-      window()->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-    QComboBox::keyPressEvent(e);
+    if (!EscapeHandsKeysToWindow(this, e)) QComboBox::keyPressEvent(e);
+  }
+  // The open list takes the pointer, and with it the leave event of a pointer
+  // that picks an item outside the drop-down: the drop-down would go on
+  // counting as under the pointer, its arrow shaded (docs/developers.md).
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+    setAttribute(Qt::WA_UnderMouse, false);
+    update();
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == lineEdit() && e->type() == QEvent::KeyPress) {

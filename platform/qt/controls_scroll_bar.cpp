@@ -23,6 +23,10 @@ class ScrollBarWidget final : public QScrollBar {
     PaintParentUnder(this, e->region());
     QScrollBar::paintEvent(e);
   }
+  // The bar a click gave the focus keeps the arrows until Escape.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!EscapeHandsKeysToWindow(this, e)) QScrollBar::keyPressEvent(e);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     Deferred([&] { QScrollBar::mousePressEvent(e); });
   }

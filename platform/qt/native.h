@@ -1,6 +1,7 @@
 #pragma once
 // Inside the platform only: the Qt widgets behind the controls.
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
@@ -56,6 +57,11 @@ class FacePainter {
 // around it then leaves it alone.
 void MakeOpaqueOverParent(QWidget* control);
 void PaintParentUnder(QWidget* control, const QRegion& region);
+
+// Escape, pressed in a control that keeps keys of the window's (the arrows,
+// the digits), gives the focus back to the window and with it those keys.
+// True when the key was Escape and so taken.
+bool EscapeHandsKeysToWindow(QWidget* control, const QKeyEvent* e);
 
 // Windowed children take their own presses: nothing bubbles up to the form,
 // which would take it for a press on its own surface.

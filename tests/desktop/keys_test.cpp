@@ -26,29 +26,27 @@ constexpr Point kPointerAside{5, 5};
 struct GuideKeys {
   const char* name;
   const char* binary;
-  bool nudges_across;         // the line guide nudges up and down only
   std::optional<Point> line;  // a pixel of a line the chips recolour; the centre grid has no chips
   bool drop_down_focused;     // the column guide's drop-down has the focus at start
 };
 
 const GuideKeys kGuides[] = {
-    {"rowguide", ROWGUIDE_BINARY, true, Point{300, 0}, false},
-    {"colguide", COLGUIDE_BINARY, true, Point{0, 100}, true},
-    {"lineguide", LINEGUIDE_BINARY, false, Point{600, 0}, false},
-    {"centregrid", CENTREGRID_BINARY, true, std::nullopt, false},
+    {"rowguide", ROWGUIDE_BINARY, Point{300, 0}, false},
+    {"colguide", COLGUIDE_BINARY, Point{0, 100}, true},
+    {"lineguide", LINEGUIDE_BINARY, Point{600, 0}, false},
+    {"centregrid", CENTREGRID_BINARY, std::nullopt, false},
 };
 
 struct Nudge {
   KeySym key;
   unsigned modifiers;
   Point step;
-  bool across;
 };
 
 const Nudge kNudges[] = {
-    {XK_Left, 0, {-1, 0}, true},         {XK_Right, 0, {1, 0}, true},          {XK_Up, 0, {0, -1}, false},
-    {XK_Down, 0, {0, 1}, false},         {XK_Left, ShiftMask, {-10, 0}, true}, {XK_Right, ShiftMask, {10, 0}, true},
-    {XK_Up, ShiftMask, {0, -10}, false}, {XK_Down, ShiftMask, {0, 10}, false},
+    {XK_Left, 0, {-1, 0}},        {XK_Right, 0, {1, 0}},          {XK_Up, 0, {0, -1}},
+    {XK_Down, 0, {0, 1}},         {XK_Left, ShiftMask, {-10, 0}}, {XK_Right, ShiftMask, {10, 0}},
+    {XK_Up, ShiftMask, {0, -10}}, {XK_Down, ShiftMask, {0, 10}},
 };
 
 class GuideKeysTest : public ::testing::TestWithParam<const GuideKeys*> {
@@ -80,13 +78,7 @@ TEST_P(GuideKeysTest, ArrowsNudgeByOnePixelShiftArrowsByTenAndThePointerStays) {
   for (const Nudge& n : kNudges) {
     SCOPED_TRACE(::testing::Message() << "key " << XKeysymToString(n.key) << (n.modifiers ? " with Shift" : ""));
     Tap(n.key, n.modifiers);
-    if (n.across && !guide.nudges_across) {
-      // No button, no key: the down arrow that follows is the only move.
-      Tap(XK_Down);
-      expected = expected + Point{0, 1};
-    } else {
-      expected = expected + n.step;
-    }
+    expected = expected + n.step;
     ASSERT_TRUE(ComesTo(expected));
     EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
   }
@@ -101,7 +93,7 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
   XGetWindowAttributes(dpy, g.window(), &attributes);
   XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
   XSync(dpy, False);
-  const KeySym key = guide.nudges_across ? XK_Right : XK_Down;
+  const KeySym key = XK_Right;
   const KeyCode code = XKeysymToKeycode(dpy, key);
   const Point start = g.Origin();
   {
@@ -114,7 +106,7 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
   int presses = 0;
   for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
   ASSERT_GT(presses, 5) << "the key repeated";
-  const Point way = guide.nudges_across ? Point{presses, 0} : Point{0, presses};
+  const Point way{presses, 0};
   EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
   // And it stays there: every move was answered, none is still on its way.
   Tap(XK_Up);
@@ -124,8 +116,8 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
 
 TEST_P(GuideKeysTest, EveryArrowOfAFastBurstCountsUnderLoad) {
   constexpr int kTaps = 40;
-  const KeySym key = guide.nudges_across ? XK_Left : XK_Up;
-  const Point way = guide.nudges_across ? Point{-kTaps, 0} : Point{0, -kTaps};
+  const KeySym key = XK_Left;
+  const Point way{-kTaps, 0};
   const Point start = g.Origin();
   {
     const BusyNeighbours load;
@@ -173,6 +165,35 @@ void PrintTo(const GuideKeys* g, std::ostream* os) { *os << g->name; }
 INSTANTIATE_TEST_SUITE_P(Guides, GuideKeysTest, ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]),
                          Name);
 
+// The line guide has no left and right buttons, yet its left and right keys
+// place it: its long line comes along on the screen, and the pointer stays.
+TEST(LineGuideKeys, LeftAndRightNudgeByOnePixelShiftByTenAndTheLongLineComesAlong) {
+  GuideWindow g{LINEGUIDE_BINARY};
+  desk::MovePointer(g.x(), kPointerAside);
+  constexpr Point kOnTheLongLine{600, 0};
+  const Rgb line = g.SettledShot().pixel(kOnTheLongLine.x, kOnTheLongLine.y);
+  ASSERT_TRUE(line == kBlue || line == kRed) << line;
+  struct Step {
+    KeySym key;
+    unsigned modifiers;
+    int dx;
+  };
+  const Step steps[] = {
+      {XK_Left, 0, -1},          {XK_Right, 0, +1},          {XK_Right, 0, +1},
+      {XK_Left, ShiftMask, -10}, {XK_Right, ShiftMask, +10}, {XK_Right, ShiftMask, +10},
+  };
+  Point expected = g.Origin();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << XKeysymToString(s.key) << (s.modifiers ? " with Shift" : ""));
+    desk::KeyTap(g.x(), s.key, s.modifiers);
+    expected = expected + Point{s.dx, 0};
+    ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == expected; })) << "at " << g.Origin() << ", not " << expected;
+    EXPECT_TRUE(g.WaitFor([&] { return g.Shot().pixel(kOnTheLongLine.x, kOnTheLongLine.y) == line; }))
+        << "the long line is not on the screen where the window now is";
+    EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
+  }
+}
+
 // --- the row and the column guide: extent and division -------------------------------
 
 using Lines = std::vector<int>;
@@ -183,7 +204,7 @@ struct ExtentKeys {
   bool upright_lines;  // the column guide's, read along a row
   int read_at;
   int min_extent, max_extent;
-  Rect drop_down;  // its text field, without the arrow button (which keeps the mouse's hover)
+  Rect drop_down;  // its text field, without the arrow button
   Point drop_down_arrow;
   std::map<int, Lines> divisions;  // each digit's lines: near edge, dividers and far edge, at the start extent
   bool drop_down_focused;
@@ -393,6 +414,98 @@ TEST_P(ExtentKeysTest, TheFocusedDropDownKeepsItsKeysUntilEscape) {
   Tap(XK_9);
   EXPECT_TRUE(LinesAt(guide.divisions.at(9)));
   EXPECT_EQ(g.Origin(), (start + Point{0, 1})) << "the drop-down took the left and right arrows";
+}
+
+// Where a click gives the scroll bar the keys: its far arrow, one step of the
+// extent. The arrow key with which the bar then steps the extent up (the
+// column guide's bar steps up with ←), and how that key moves the window.
+struct ScrollBarKeys {
+  const char* name;
+  Point far_arrow;
+  KeySym bars_arrow;
+  Point window_step;
+};
+
+const ScrollBarKeys kScrollBarKeys[] = {
+    {"rowguide", {7, 205}, XK_Down, {0, 1}},
+    {"colguide", {192, 512}, XK_Left, {-1, 0}},
+};
+
+TEST_P(ExtentKeysTest, TheClickedScrollBarKeepsItsArrowUntilEscape) {
+  const ScrollBarKeys* bar = nullptr;
+  for (const ScrollBarKeys& b : kScrollBarKeys)
+    if (std::string(b.name) == guide.name) bar = &b;
+  ASSERT_NE(bar, nullptr);
+  auto far_edge = [&] {
+    const Lines lines = LinesNow();
+    return lines.empty() ? -1 : lines.back();
+  };
+  const int before_click = far_edge();
+  g.Click(bar->far_arrow.x, bar->far_arrow.y);
+  ASSERT_TRUE(g.WaitFor([&] { return far_edge() == before_click + 1; })) << far_edge();
+  desk::MovePointer(g.x(), kPointerAside);
+  const Point start = g.Origin();
+  Tap(bar->bars_arrow);  // the bar's
+  ASSERT_TRUE(g.WaitFor([&] { return far_edge() == before_click + 2; })) << far_edge();
+  Tap(XK_Escape);
+  Tap(bar->bars_arrow);  // the window's now
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + bar->window_step; })) << g.Origin();
+  Tap(XK_Next);  // and the window's extent key, which steps by one as the bar does
+  EXPECT_TRUE(g.WaitFor([&] { return far_edge() == before_click + 3; })) << far_edge();
+  EXPECT_EQ(g.Origin(), start + bar->window_step) << "the bar took the arrow after Escape";
+}
+
+// The arrow button of the drop-down: the rest of its 39 pixels beside the field.
+Rect DropDownArrow(const ExtentKeys& guide) {
+  const Rect field = guide.drop_down;
+  return {field.x + field.width, field.y, 39 - field.width, field.height};
+}
+
+TEST_P(ExtentKeysTest, TheDropDownsArrowLosesTheHoverShadeOnceThePointerLeavesAfterAPick) {
+  if (guide.drop_down_focused) Tap(XK_Escape);
+  const Rect arrow = DropDownArrow(guide);
+  auto arrow_pixels = [&](const desk::Image& shot) {
+    std::vector<Rgb> pixels;
+    for (int y = arrow.y; y < arrow.y + arrow.height; ++y)
+      for (int x = arrow.x; x < arrow.x + arrow.width; ++x) pixels.push_back(shot.pixel(x, y));
+    return pixels;
+  };
+  const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
+  ChooseWithTheMouse(4);
+  ASSERT_TRUE(LinesAt(guide.divisions.at(4)));
+  Tap(XK_Escape);  // the focus back to the window, as before the pick
+  desk::MovePointer(g.x(), kPointerAside);
+  std::vector<Rgb> after;
+  if (g.WaitFor([&] { return (after = arrow_pixels(g.Shot())) == untouched; })) return;
+  std::ostringstream differences;
+  int n = 0;
+  for (std::size_t i = 0; i < untouched.size() && i < after.size(); ++i)
+    if (!(untouched[i] == after[i]) && ++n <= 6)
+      differences << " " << arrow.x + int(i) % arrow.width << "," << arrow.y + int(i) / arrow.width << ": "
+                  << untouched[i] << " / " << after[i] << ";";
+  ADD_FAILURE() << "the arrow keeps a shade after the pick: " << n << " pixels differ" << differences.str();
+}
+
+TEST_P(ExtentKeysTest, TheDropDownsArrowTakesTheHoverShadeAgainWhenThePointerComesBackAfterAPick) {
+  if (guide.drop_down_focused) Tap(XK_Escape);
+  const Rect arrow = DropDownArrow(guide);
+  auto arrow_pixels = [&](const desk::Image& shot) {
+    std::vector<Rgb> pixels;
+    for (int y = arrow.y; y < arrow.y + arrow.height; ++y)
+      for (int x = arrow.x; x < arrow.x + arrow.width; ++x) pixels.push_back(shot.pixel(x, y));
+    return pixels;
+  };
+  const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
+  desk::MovePointer(g.x(), g.At(guide.drop_down_arrow));
+  ASSERT_TRUE(g.WaitFor([&] { return arrow_pixels(g.Shot()) != untouched; })) << "no hover shade at all";
+  const std::vector<Rgb> hovered = arrow_pixels(g.Shot());
+  ChooseWithTheMouse(4);
+  ASSERT_TRUE(LinesAt(guide.divisions.at(4)));
+  Tap(XK_Escape);
+  desk::MovePointer(g.x(), kPointerAside);
+  ASSERT_TRUE(g.WaitFor([&] { return arrow_pixels(g.Shot()) == untouched; }));
+  desk::MovePointer(g.x(), g.At(guide.drop_down_arrow));
+  EXPECT_TRUE(g.WaitFor([&] { return arrow_pixels(g.Shot()) == hovered; })) << "the shade does not come back";
 }
 
 TEST(ColumnGuideKeys, TheDropDownHasTheFocusAtStartAndKeepsItsArrows) {

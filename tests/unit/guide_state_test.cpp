@@ -28,7 +28,7 @@ const ProgramHelp kColumnGuide{
     "",
     "",
     {.extent = "width", .extent_min = 213, .extent_max = 1024, .division = "columns", .colour = true}};
-const ProgramHelp kLineGuide{"lineguide", "", "", {.colour = true, .sideways = false}};
+const ProgramHelp kLineGuide{"lineguide", "", "", {.colour = true}};
 const ProgramHelp kCentreGrid{"centregrid", "", ""};
 
 // A state directory of the test's own, named by XDG_STATE_HOME while it lives.
