@@ -23,6 +23,8 @@ GuideWindow::GuideWindow(const char* binary, const Desktop& desktop, bool window
   if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
   // Opened as a user sees it: active (it takes the keys) and painted.
   if (window_manager) desk::WaitUntil([&] { return desk::ActiveWindow(*session_) == window_; });
+  // A nested compositor shows it, and passes it the pointer, a while later.
+  desk::WaitUntil([&] { return desk::ShownAsDrawn(*session_, window_); }, desk::kStartTimeout);
   SettledShot();
 }
 

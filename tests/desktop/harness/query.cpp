@@ -450,6 +450,14 @@ Point PointerPosition(XSession& x) {
   return {rx, ry};
 }
 
+Point VisiblePointerPosition(XSession& x) {
+  Window root_ret = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(x.host_dpy(), x.host_root(), &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
+  return {rx, ry};
+}
+
 bool PointerFree(XSession& x) {
   const int status = XGrabPointer(x.dpy(), x.root(), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (status == GrabSuccess) XUngrabPointer(x.dpy(), CurrentTime);

@@ -144,6 +144,12 @@ std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration t
 
 // ---- Pointer -------------------------------------------------------------------
 
+// Where the programs' X server has the pointer: what a program's
+// XQueryPointer answers, and where a program's warp puts it.
 Point PointerPosition(XSession& x);
+// Where the user sees the pointer. Under mutter that is its seat's pointer,
+// which no X client can move: a warp moves XWayland's alone, until the next
+// motion of the seat brings it back. Elsewhere the same as PointerPosition.
+Point VisiblePointerPosition(XSession& x);
 
 }  // namespace desk
