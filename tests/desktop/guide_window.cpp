@@ -55,7 +55,12 @@ desk::ShapeMask GuideWindow::Shape() {
 
 desk::Image GuideWindow::Shot() { return desk::Screenshot(x(), Geometry()); }
 
-desk::Image GuideWindow::SettledShot() { return desk::SettledScreenshot(x(), Geometry()); }
+desk::Image GuideWindow::SettledShot() {
+  // Still pixels on the screen are not yet the program's last under a nested
+  // compositor, which shows them a frame or more later.
+  desk::WaitUntil([&] { return desk::ShownAsDrawn(x(), window_); });
+  return desk::SettledScreenshot(x(), Geometry());
+}
 
 Point GuideWindow::PointerInWindow() {
   const Point p = desk::PointerPosition(x());

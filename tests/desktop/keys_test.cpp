@@ -334,13 +334,16 @@ TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
     EXPECT_TRUE(LinesAt(lines));
   }
   {
-    // The keypad's digits too, with Num Lock on (off, they are arrows).
-    const unsigned num_lock = XkbKeysymToModifiers(g.x().dpy(), XK_Num_Lock);
-    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, num_lock);
+    // The keypad's digits too, with Num Lock on (off, they are arrows), on
+    // the keyboard the user types on: under mutter its seat's, the host's.
+    Display* keyboard = g.x().host_dpy();
+    const unsigned num_lock = XkbKeysymToModifiers(keyboard, XK_Num_Lock);
+    XkbLockModifiers(keyboard, XkbUseCoreKbd, num_lock, num_lock);
+    XSync(keyboard, False);
     desk::KeyDown(g.x(), XK_KP_4);
     desk::KeyUp(g.x(), XK_KP_4);
-    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, 0);
-    XSync(g.x().dpy(), False);
+    XkbLockModifiers(keyboard, XkbUseCoreKbd, num_lock, 0);
+    XSync(keyboard, False);
   }
   EXPECT_TRUE(LinesAt(guide.divisions[1].second));
   Tap(XK_1);  // no such item: nothing changes

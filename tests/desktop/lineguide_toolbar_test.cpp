@@ -41,11 +41,17 @@ TEST_F(LineGuideToolbar, NudgesMoveStripAndLineOnePixelAndPutThePointerBackOnThe
     const Point start = g.Origin();
     for (int i = 0; i < 3; ++i) {
       Click(*c.button, clicked_at[i]);
+      const Point pressed_at = desk::PointerPosition(g.x());
       const Point expected{start.x, start.y + c.dy * (i + 1)};
       ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == expected; })) << g.Origin();
       EXPECT_TRUE(StripAndLineAt(expected, kBlue));
-      EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.pointer; }))
-          << "click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      if (g.WarpsMoveThePointer()) {
+        EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.pointer; }))
+            << "click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      } else {
+        // The window moves under the pointer, which stays where it pressed.
+        EXPECT_EQ(desk::PointerPosition(g.x()), pressed_at) << "click " << i + 1;
+      }
     }
   }
   EXPECT_EQ(g.Shape().Area(), area);

@@ -121,10 +121,21 @@ bool ShownAsDrawn(XSession& x, Window win) {
   }
   const Image shown = Screenshot(x, {where->x + x0, where->y + y0, x1 - x0, y1 - y0});
   const ShapeMask mask(*shape, where->width, where->height);
+  // What the windows above it cover, in its coordinates.
+  std::vector<Rect> above;
+  const auto order = StackingOrder(x);
+  for (auto it = std::find(order.begin(), order.end(), win); it != order.end(); ++it) {
+    if (*it == win) continue;
+    const auto g = RootGeometry(x, *it);
+    const auto rects = BoundingShape(x, *it);
+    if (!g || !rects) continue;
+    for (const Rect& r : *rects) above.push_back({g->x + r.x - where->x, g->y + r.y - where->y, r.width, r.height});
+  }
+  const ShapeMask covered(above, where->width, where->height);
   bool same = shown.width() == x1 - x0 && shown.height() == y1 - y0;
   for (int y = y0; same && y < y1; ++y)
     for (int i = x0; same && i < x1; ++i) {
-      if (!mask.Contains(i, y)) continue;
+      if (!mask.Contains(i, y) || covered.Contains(i, y)) continue;
       const unsigned long p = XGetPixel(drawn, i - x0, y - y0);
       same = shown.pixel(i - x0, y - y0) ==
              Rgb{Channel(p, drawn->red_mask), Channel(p, drawn->green_mask), Channel(p, drawn->blue_mask)};

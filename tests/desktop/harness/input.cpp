@@ -18,10 +18,10 @@ void Flush(XSession& x) { XSync(x.host_dpy(), False); }
 
 // Under a nested compositor the input reaches the programs' X server through
 // the compositor's seat, a frame or more after the host has it. Waits until
-// that server's pointer has the host's place and buttons; where the pointer is
-// over none of its windows it never hears of them, and the wait ends after
-// kNestedInputPatience.
-constexpr Duration kNestedInputPatience{60};
+// that server's pointer has the host's place and buttons, or its keyboard the
+// key's state. Where the pointer is over none of its windows, or none of them
+// has the focus, it never hears of them, and the wait ends after the patience.
+constexpr Duration kNestedPointerPatience{150}, kNestedKeyPatience{1000};
 
 struct PointerState {
   Point at;
@@ -40,7 +40,7 @@ PointerState PointerOn(Display* d) {
 void PointerReachedPrograms(XSession& x) {
   if (!x.nested()) return;
   const PointerState host = PointerOn(x.host_dpy());
-  WaitUntil([&] { return PointerOn(x.dpy()) == host; }, kNestedInputPatience, Duration(2));
+  WaitUntil([&] { return PointerOn(x.dpy()) == host; }, kNestedPointerPatience, Duration(2));
 }
 
 bool KeyDownOn(Display* d, KeyCode code) {
@@ -51,7 +51,7 @@ bool KeyDownOn(Display* d, KeyCode code) {
 
 void KeyReachedPrograms(XSession& x, KeyCode code, bool down) {
   if (!x.nested()) return;
-  WaitUntil([&] { return KeyDownOn(x.dpy(), code) == down; }, kNestedInputPatience, Duration(2));
+  WaitUntil([&] { return KeyDownOn(x.dpy(), code) == down; }, kNestedKeyPatience, Duration(2));
 }
 
 struct KeyChoice {

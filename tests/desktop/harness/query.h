@@ -144,12 +144,9 @@ std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration t
 
 // ---- Pointer -------------------------------------------------------------------
 
-// Where the programs' X server has the pointer: what a program's
-// XQueryPointer answers, and where a program's warp puts it.
+// Where the user sees the pointer. Under mutter that is its seat's, the
+// host's pointer, which no X client can move: a program's warp moves
+// XWayland's pointer alone, until the seat's next motion brings it back.
 Point PointerPosition(XSession& x);
-// Where the user sees the pointer. Under mutter that is its seat's pointer,
-// which no X client can move: a warp moves XWayland's alone, until the next
-// motion of the seat brings it back. Elsewhere the same as PointerPosition.
-Point VisiblePointerPosition(XSession& x);
 
 }  // namespace desk

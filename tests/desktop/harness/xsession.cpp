@@ -1,5 +1,6 @@
 #include "harness/xsession.h"
 
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -450,6 +451,124 @@ std::string CookieFromXauthority(const std::string& path) {
   }
 }
 
+// A pointer theme whose every picture is blank: one transparent image under
+// each name the toolkits and mutter ask for.
+void WriteBlankCursorTheme(const std::filesystem::path& theme) {
+  static const char* const kNames[] = {"default",
+                                       "left_ptr",
+                                       "arrow",
+                                       "top_left_arrow",
+                                       "left_arrow",
+                                       "right_ptr",
+                                       "X_cursor",
+                                       "context-menu",
+                                       "help",
+                                       "question_arrow",
+                                       "whats_this",
+                                       "pointer",
+                                       "pointing-hand",
+                                       "pointing_hand",
+                                       "hand1",
+                                       "hand2",
+                                       "progress",
+                                       "left_ptr_watch",
+                                       "half-busy",
+                                       "wait",
+                                       "watch",
+                                       "busy",
+                                       "cell",
+                                       "plus",
+                                       "crosshair",
+                                       "cross",
+                                       "tcross",
+                                       "text",
+                                       "xterm",
+                                       "ibeam",
+                                       "vertical-text",
+                                       "alias",
+                                       "link",
+                                       "dnd-link",
+                                       "copy",
+                                       "dnd-copy",
+                                       "move",
+                                       "dnd-move",
+                                       "fleur",
+                                       "size_all",
+                                       "all-scroll",
+                                       "all-resize",
+                                       "move-or-resize-window",
+                                       "no-drop",
+                                       "dnd-none",
+                                       "not-allowed",
+                                       "forbidden",
+                                       "circle",
+                                       "dnd-unsupported-target",
+                                       "dnd-in-drag",
+                                       "dnd-ask",
+                                       "grab",
+                                       "openhand",
+                                       "grabbing",
+                                       "closedhand",
+                                       "e-resize",
+                                       "east-resize",
+                                       "right_side",
+                                       "w-resize",
+                                       "west-resize",
+                                       "left_side",
+                                       "n-resize",
+                                       "north-resize",
+                                       "top_side",
+                                       "s-resize",
+                                       "south-resize",
+                                       "bottom_side",
+                                       "ne-resize",
+                                       "top_right_corner",
+                                       "nw-resize",
+                                       "top_left_corner",
+                                       "se-resize",
+                                       "bottom_right_corner",
+                                       "sw-resize",
+                                       "bottom_left_corner",
+                                       "ew-resize",
+                                       "h_double_arrow",
+                                       "sb_h_double_arrow",
+                                       "size_hor",
+                                       "col-resize",
+                                       "split_h",
+                                       "ns-resize",
+                                       "v_double_arrow",
+                                       "sb_v_double_arrow",
+                                       "size_ver",
+                                       "row-resize",
+                                       "split_v",
+                                       "nesw-resize",
+                                       "size_bdiag",
+                                       "nwse-resize",
+                                       "size_fdiag",
+                                       "up_arrow",
+                                       "center_ptr",
+                                       "zoom-in",
+                                       "zoom-out"};
+  const std::filesystem::path cursors = theme / "cursors";
+  std::filesystem::create_directories(cursors);
+  std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=blank\n";
+  XcursorImages* images = XcursorImagesCreate(1);
+  XcursorImage* image = XcursorImageCreate(24, 24);
+  if (!images || !image) throw std::runtime_error("XcursorImageCreate failed");
+  image->size = 24;
+  image->xhot = image->yhot = 0;
+  image->delay = 0;
+  std::fill(image->pixels, image->pixels + 24 * 24, 0u);
+  images->images[0] = image;
+  images->nimage = 1;
+  const std::string first = (cursors / kNames[0]).string();
+  const bool saved = XcursorFilenameSaveImages(first.c_str(), images);
+  XcursorImagesDestroy(images);
+  if (!saved) throw std::runtime_error("cannot write " + first);
+  for (const char* name : kNames)
+    if (name != kNames[0]) std::filesystem::create_symlink(kNames[0], cursors / name);
+}
+
 }  // namespace
 
 void XSession::StartNestedMutter(const std::string& log) {
@@ -473,14 +592,15 @@ void XSession::StartNestedMutter(const std::string& log) {
   // shows at once where and as it is.
   const std::filesystem::path settings = home_ / ".config/glib-2.0/settings";
   std::filesystem::create_directories(settings);
-  std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n";
-  // No pointer picture: nested, mutter draws its pointer into its output,
-  // where a screenshot would find it over the control just clicked.
-  std::filesystem::create_directories(dir_ / "no-cursors");
+  std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                                         "cursor-theme='default'\n";
+  // Nested, mutter draws the pointer into its output, where a screenshot would
+  // find it over the control just clicked: every pointer picture, mutter's and
+  // the programs', is blank. Both look in the user's "default" theme.
+  WriteBlankCursorTheme(home_ / ".icons/default");
   // Its one output, the window on the X server, takes the session's size.
   o.env = ProgramEnvironment({{"MUTTER_DEBUG_DUMMY_MODE_SPECS", std::to_string(width_) + "x" + std::to_string(height_)},
-                              {"GSETTINGS_BACKEND", "keyfile"},
-                              {"XCURSOR_PATH", (dir_ / "no-cursors").string()}});
+                              {"GSETTINGS_BACKEND", "keyfile"}});
   o.stdout_path = log;
   o.stderr_path = log;
   wm_pid_ = detail::Spawn(o);
