@@ -71,7 +71,10 @@ TEST_F(LineGuideToolbar, StayOnTopKeepsColourPlaceAndShape) {
     if (above) {
       EXPECT_TRUE(StripAndLineAt({place.x, place.y}, kRed));
     } else {  // the other window (at column 100), its frame and its shadow now hide the line's far part
-      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, 40, 1}), 40);
+      // mutter's shadow of the other window's frame reaches 24 columns to its
+      // left (to column 76), beyond openbox's and xfwm4's.
+      const int clear = g.x().window_manager() == desk::WindowManager::kMutter ? 30 : 40;
+      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, clear, 1}), clear);
     }
   }
 }
