@@ -334,16 +334,13 @@ TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
     EXPECT_TRUE(LinesAt(lines));
   }
   {
-    // The keypad's digits too, with Num Lock on (off, they are arrows), on
-    // the keyboard the user types on: under mutter its seat's, the host's.
-    Display* keyboard = g.x().host_dpy();
-    const unsigned num_lock = XkbKeysymToModifiers(keyboard, XK_Num_Lock);
-    XkbLockModifiers(keyboard, XkbUseCoreKbd, num_lock, num_lock);
-    XSync(keyboard, False);
+    // The keypad's digits too, with Num Lock on (off, they are arrows), set
+    // with its key as a user does: mutter keeps its seat's own lock state,
+    // which a lock set on the X server does not reach.
+    Tap(XK_Num_Lock);
     desk::KeyDown(g.x(), XK_KP_4);
     desk::KeyUp(g.x(), XK_KP_4);
-    XkbLockModifiers(keyboard, XkbUseCoreKbd, num_lock, 0);
-    XSync(keyboard, False);
+    Tap(XK_Num_Lock);
   }
   EXPECT_TRUE(LinesAt(guide.divisions[1].second));
   Tap(XK_1);  // no such item: nothing changes
