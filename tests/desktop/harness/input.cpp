@@ -115,7 +115,6 @@ KeyChoice KeyFor(XSession& x, KeySym sym) {
 void FakeKey(XSession& x, KeyCode code, bool down) {
   XTestFakeKeyEvent(x.host_dpy(), code, down ? True : False, CurrentTime);
   Flush(x);
-  KeyReachedPrograms(x, code, down);
 }
 
 std::vector<KeySym> ModifierKeys(unsigned int modifiers) {
@@ -215,8 +214,20 @@ void Drag(XSession& x, Point from, Point to, int steps, unsigned int button) {
   Release(x, button);
 }
 
-void KeyDown(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, true); }
-void KeyUp(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, false); }
+// A held key's press reaches the programs before the hold is counted. A tap
+// goes out press and release together: a press held while it travels through
+// a nested compositor would start the key's repeat.
+void KeyDown(XSession& x, KeySym sym) {
+  const KeyCode code = KeyFor(x, sym).code;
+  FakeKey(x, code, true);
+  KeyReachedPrograms(x, code, true);
+}
+
+void KeyUp(XSession& x, KeySym sym) {
+  const KeyCode code = KeyFor(x, sym).code;
+  FakeKey(x, code, false);
+  KeyReachedPrograms(x, code, false);
+}
 
 void KeyTap(XSession& x, KeySym sym, unsigned int modifiers) { Tap(x, KeyFor(x, sym), modifiers); }
 
