@@ -71,6 +71,8 @@ class CentreGridWindow : public ::testing::Test {
       const auto order = desk::StackingOrder(g.x());
       return !order.empty() && order.back() == g.window();
     }));
+    // A nested compositor shows the new order, and picks by it, a while later.
+    EXPECT_TRUE(g.WaitFor([&] { return desk::ShownAsDrawn(g.x(), g.window()); }));
     return below;
   }
 

@@ -48,7 +48,8 @@ desk::ShapeMask GuideWindow::Shape() {
     const auto theirs = std::find(order.begin(), order.end(), other);
     return mine != order.end() && theirs != order.end() && (mine > theirs) == above;
   });
-  if (reached) return ::testing::AssertionSuccess();
+  // A nested compositor shows the new order, and picks by it, a while later.
+  if (reached && WaitFor([&] { return desk::ShownAsDrawn(x(), window_); })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << (above ? "does not stay above a window raised over it"
                                                  : "is not an ordinary window again");
 }

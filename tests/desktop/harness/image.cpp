@@ -121,15 +121,24 @@ bool ShownAsDrawn(XSession& x, Window win) {
   }
   const Image shown = Screenshot(x, {where->x + x0, where->y + y0, x1 - x0, y1 - y0});
   const ShapeMask mask(*shape, where->width, where->height);
-  // What the windows above it cover, in its coordinates.
+  // What the windows above it may cover, in its coordinates: their frames,
+  // and the compositor's shadow around them, which no property tells.
+  constexpr int kShadow = 48;
   std::vector<Rect> above;
   const auto order = StackingOrder(x);
   for (auto it = std::find(order.begin(), order.end(), win); it != order.end(); ++it) {
     if (*it == win) continue;
     const auto g = RootGeometry(x, *it);
-    const auto rects = BoundingShape(x, *it);
-    if (!g || !rects) continue;
-    for (const Rect& r : *rects) above.push_back({g->x + r.x - where->x, g->y + r.y - where->y, r.width, r.height});
+    if (!g) continue;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (const auto extents = GetProperty(x, *it, "_NET_FRAME_EXTENTS"); extents && extents->values.size() == 4) {
+      left = static_cast<int>(extents->values[0]);
+      right = static_cast<int>(extents->values[1]);
+      top = static_cast<int>(extents->values[2]);
+      bottom = static_cast<int>(extents->values[3]);
+    }
+    above.push_back({g->x - left - kShadow - where->x, g->y - top - kShadow - where->y,
+                     g->width + left + right + 2 * kShadow, g->height + top + bottom + 2 * kShadow});
   }
   const ShapeMask covered(above, where->width, where->height);
   bool same = shown.width() == x1 - x0 && shown.height() == y1 - y0;

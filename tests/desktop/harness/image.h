@@ -51,10 +51,10 @@ Image Screenshot(XSession& x);
 Image Screenshot(XSession& x, Rect area);
 
 // Whether the screen shows the window's own pixels (as its X server keeps them)
-// wherever its bounding shape lies on the screen and no managed window above
-// it covers it: under a nested compositor the host shows a window a frame or
-// more after the program drew it, and passes the pointer to it only once it
-// shows. True at once on a plain X server, and false if the window is gone.
+// wherever its bounding shape lies on the screen clear of every managed
+// window above it, with its frame and a shadow's width around it: under a nested compositor the host shows a window a
+// frame or more after the program drew it, and passes the pointer to it only once it shows. True at once on a plain X
+// server, and false if the window is gone.
 bool ShownAsDrawn(XSession& x, Window win);
 
 // `area` once it has stopped changing: the same pixels in `stable_looks`

@@ -176,7 +176,9 @@ void MovePointer(XSession& x, int root_x, int root_y) {
 void Press(XSession& x, unsigned int button) {
   XTestFakeButtonEvent(x.host_dpy(), button, True, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x);
+  // Not waited for under a nested compositor: a press held while it travels
+  // would start a held button's repeat (a scroll bar's arrow). The next
+  // motion's wait covers it.
   SyncWithWindowManager(x);
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -454,101 +455,19 @@ std::string CookieFromXauthority(const std::string& path) {
 // A pointer theme whose every picture is blank: one transparent image under
 // each name the toolkits and mutter ask for.
 void WriteBlankCursorTheme(const std::filesystem::path& theme) {
-  static const char* const kNames[] = {"default",
-                                       "left_ptr",
-                                       "arrow",
-                                       "top_left_arrow",
-                                       "left_arrow",
-                                       "right_ptr",
-                                       "X_cursor",
-                                       "context-menu",
-                                       "help",
-                                       "question_arrow",
-                                       "whats_this",
-                                       "pointer",
-                                       "pointing-hand",
-                                       "pointing_hand",
-                                       "hand1",
-                                       "hand2",
-                                       "progress",
-                                       "left_ptr_watch",
-                                       "half-busy",
-                                       "wait",
-                                       "watch",
-                                       "busy",
-                                       "cell",
-                                       "plus",
-                                       "crosshair",
-                                       "cross",
-                                       "tcross",
-                                       "text",
-                                       "xterm",
-                                       "ibeam",
-                                       "vertical-text",
-                                       "alias",
-                                       "link",
-                                       "dnd-link",
-                                       "copy",
-                                       "dnd-copy",
-                                       "move",
-                                       "dnd-move",
-                                       "fleur",
-                                       "size_all",
-                                       "all-scroll",
-                                       "all-resize",
-                                       "move-or-resize-window",
-                                       "no-drop",
-                                       "dnd-none",
-                                       "not-allowed",
-                                       "forbidden",
-                                       "circle",
-                                       "dnd-unsupported-target",
-                                       "dnd-in-drag",
-                                       "dnd-ask",
-                                       "grab",
-                                       "openhand",
-                                       "grabbing",
-                                       "closedhand",
-                                       "e-resize",
-                                       "east-resize",
-                                       "right_side",
-                                       "w-resize",
-                                       "west-resize",
-                                       "left_side",
-                                       "n-resize",
-                                       "north-resize",
-                                       "top_side",
-                                       "s-resize",
-                                       "south-resize",
-                                       "bottom_side",
-                                       "ne-resize",
-                                       "top_right_corner",
-                                       "nw-resize",
-                                       "top_left_corner",
-                                       "se-resize",
-                                       "bottom_right_corner",
-                                       "sw-resize",
-                                       "bottom_left_corner",
-                                       "ew-resize",
-                                       "h_double_arrow",
-                                       "sb_h_double_arrow",
-                                       "size_hor",
-                                       "col-resize",
-                                       "split_h",
-                                       "ns-resize",
-                                       "v_double_arrow",
-                                       "sb_v_double_arrow",
-                                       "size_ver",
-                                       "row-resize",
-                                       "split_v",
-                                       "nesw-resize",
-                                       "size_bdiag",
-                                       "nwse-resize",
-                                       "size_fdiag",
-                                       "up_arrow",
-                                       "center_ptr",
-                                       "zoom-in",
-                                       "zoom-out"};
+  // Space-separated.
+  static const char kNames[] =
+      "default left_ptr arrow top_left_arrow left_arrow right_ptr X_cursor context-menu help question_arrow "
+      "whats_this pointer pointing-hand pointing_hand hand1 hand2 progress left_ptr_watch half-busy wait "
+      "watch busy cell plus crosshair cross tcross text xterm ibeam vertical-text alias link dnd-link copy "
+      "dnd-copy move dnd-move fleur size_all all-scroll all-resize move-or-resize-window no-drop dnd-none "
+      "not-allowed forbidden circle dnd-unsupported-target dnd-in-drag dnd-ask grab openhand grabbing "
+      "closedhand e-resize east-resize right_side w-resize west-resize left_side n-resize north-resize "
+      "top_side s-resize south-resize bottom_side ne-resize top_right_corner nw-resize top_left_corner "
+      "se-resize bottom_right_corner sw-resize bottom_left_corner ew-resize h_double_arrow "
+      "sb_h_double_arrow size_hor col-resize split_h ns-resize v_double_arrow sb_v_double_arrow size_ver "
+      "row-resize split_v nesw-resize size_bdiag nwse-resize size_fdiag up_arrow center_ptr zoom-in "
+      "zoom-out";
   const std::filesystem::path cursors = theme / "cursors";
   std::filesystem::create_directories(cursors);
   std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=blank\n";
@@ -561,12 +480,13 @@ void WriteBlankCursorTheme(const std::filesystem::path& theme) {
   std::fill(image->pixels, image->pixels + 24 * 24, 0u);
   images->images[0] = image;
   images->nimage = 1;
-  const std::string first = (cursors / kNames[0]).string();
+  std::istringstream in(kNames);
+  const std::vector<std::string> names{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  const std::string first = (cursors / names.front()).string();
   const bool saved = XcursorFilenameSaveImages(first.c_str(), images);
   XcursorImagesDestroy(images);
   if (!saved) throw std::runtime_error("cannot write " + first);
-  for (const char* name : kNames)
-    if (name != kNames[0]) std::filesystem::create_symlink(kNames[0], cursors / name);
+  for (std::size_t i = 1; i < names.size(); ++i) std::filesystem::create_symlink(names.front(), cursors / names[i]);
 }
 
 }  // namespace
@@ -603,22 +523,29 @@ void XSession::StartNestedMutter(const std::string& log) {
                               {"GSETTINGS_BACKEND", "keyfile"}});
   o.stdout_path = log;
   o.stderr_path = log;
-  wm_pid_ = detail::Spawn(o);
 
   std::string display, xauthority;
   bool died = false;
-  WaitUntil(
-      [&] {
-        std::ifstream in(report);
-        if (std::getline(in, display) && std::getline(in, xauthority)) return true;
-        if (detail::WaitPid(wm_pid_, Duration(0))) {
-          died = true;
-          wm_pid_ = -1;
-          return true;
-        }
-        return false;
-      },
-      kStartTimeout);
+  // mutter picks its XWayland's display number by the lock files in /tmp; an
+  // X server whose /tmp is another's (a container's) may hold that number's
+  // socket all the same, and mutter gives up on it. A new start picks anew.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    died = false;
+    wm_pid_ = detail::Spawn(o);
+    WaitUntil(
+        [&] {
+          std::ifstream in(report);
+          if (std::getline(in, display) && std::getline(in, xauthority)) return true;
+          if (detail::WaitPid(wm_pid_, Duration(0))) {
+            died = true;
+            wm_pid_ = -1;
+            return true;
+          }
+          return false;
+        },
+        kStartTimeout);
+    if (!died || detail::FileTail(log).find("Address already in use") == std::string::npos) break;
+  }
   if (died || display.empty())
     throw std::runtime_error(std::string("mutter ") + (died ? "exited" : "did not start its XWayland") +
                              " during start-up:\n" + detail::FileTail(log));
