@@ -190,6 +190,10 @@ void Release(XSession& x, unsigned int button) {
 }
 
 void Click(XSession& x, int root_x, int root_y, unsigned int button) {
+  // Through a nested compositor's seat a click goes out whole: a press that
+  // waits there for the window manager reaches the program long before its
+  // release, and a scroll bar's arrow repeats.
+  if (x.nested()) return QuickClick(x, {root_x, root_y}, button);
   MovePointer(x, root_x, root_y);
   Press(x, button);
   Release(x, button);
