@@ -134,6 +134,8 @@ void ChooseFromList(GuideWindow& g, Point arrow, int n) {
     if (geometry) r = *geometry;
     return geometry && r.height > 8 * 10;
   }));
+  // A nested compositor shows the list, and passes it the pointer, a while later.
+  ASSERT_TRUE(g.WaitFor([&] { return desk::ShownAsDrawn(g.x(), list); }));
   const int item_height = r.height / 8;  // all eight items show at once
   desk::Click(g.x(), r.x + r.width / 2, r.y + item_height * (n - 2) + item_height / 2);
   ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));
