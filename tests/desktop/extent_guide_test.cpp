@@ -70,7 +70,8 @@ TEST_P(ExtentGuideTest, TheScrollBarsArrowsMoveTheExtentOnePixelAClickAndTheWind
   // at the minimum the strip and lines follow while the window keeps its extent.
   s.Shrink(3);
   EXPECT_TRUE(g.WaitFor([&] { return g.Shape().Area() == area; })) << g.Shape().Area();
-  EXPECT_EQ(s.WindowExtent(), places.min_extent + 1);
+  // The window's own resize may land after its shape (mutter's answer does).
+  EXPECT_TRUE(g.WaitFor([&] { return s.WindowExtent() == places.min_extent + 1; })) << s.WindowExtent();
   EXPECT_TRUE(s.LinesAt(places.at_start));
 }
 
