@@ -47,6 +47,9 @@ case "$verb" in
     mounted "$root/dev" || mount --rbind /dev "$root/dev"
     mounted "$root/dev/shm" || mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
     mounted "$root/tmp" || mount -t tmpfs -o mode=1777 tmp "$root/tmp"
+    # As a booted system's tmpfiles make it: an X server started first would
+    # make it writable by root alone, and mutter's XWayland refuses that.
+    install -d -m 1777 "$root/tmp/.X11-unix"
     [ -s "$root/etc/resolv.conf" ] || cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI="$CI"} "$@"

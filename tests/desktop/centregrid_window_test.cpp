@@ -71,6 +71,8 @@ class CentreGridWindow : public ::testing::Test {
       const auto order = desk::StackingOrder(g.x());
       return !order.empty() && order.back() == g.window();
     }));
+    // A nested compositor shows the new order, and picks by it, a while later.
+    EXPECT_TRUE(g.WaitFor([&] { return desk::ShownAsDrawn(g.x(), g.window()); }));
     return below;
   }
 
@@ -108,6 +110,12 @@ TEST(CentreGridOnASmallScreen, OpensAtItsDesignedPlaceAllTheSame) {
   if (desk::DefaultWindowManager() == desk::WindowManager::kXfwm4)
     GTEST_SKIP() << "xfwm4 places a window larger than the screen at the screen's corner";
   GuideWindow g(CENTREGRID_BINARY, true, 640, 480);
+  if (g.x().window_manager() == desk::WindowManager::kMutter) {
+    // mutter fits a window that opens larger than the screen to the screen,
+    // as it maximises one: the grid shows cut to 640 x 480 at the corner.
+    EXPECT_EQ(g.Geometry(), (Rect{0, 0, 640, 480}));
+    return;
+  }
   EXPECT_EQ(g.Geometry(), (Rect{40, 10, 727, 521}));
 }
 
@@ -185,10 +193,8 @@ TEST_F(CentreGridWindow, DragsByAnyMarkBracketLabelOrTheStripButNotByTheToolbars
   for (const auto& d : drags) {
     const Point start = g.Origin();
     desk::Drag(g.x(), g.At(d.at), {g.At(d.at).x + d.dx, g.At(d.at).y + d.dy}, 8);
-    EXPECT_TRUE(g.WaitFor([&] {
-      return g.Origin() == Point{start.x + d.dx, start.y + d.dy};
-    })) << "pressed at "
-        << d.at << ": window at " << g.Origin();
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{start.x + d.dx, start.y + d.dy}; }))
+        << "pressed at " << d.at << ": window at " << g.Origin();
   }
   // The toolbar panel's face between the down arrow and the stay-on-top button.
   const Point start = g.Origin();

@@ -92,9 +92,11 @@ TEST_P(ClickOnSurface, LeavesTheWindowWhereItIsAndTheNextClickReachesTheWindow) 
     const Point after{start.x + guide.step.x, start.y + guide.step.y};
     EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == after; }))
         << "clicked at " << at << ": the window stands at " << g.Origin() << ", not " << after;
+    // Under mutter its moves take no X grab, and this says nothing; the nudge
+    // above, which a move still running would have taken, says it there.
     EXPECT_TRUE(desk::PointerFree(g.x())) << "clicked at " << at << ": something still holds the pointer";
     // The nudge's pointer warp lands before the next click, not in the middle of it.
-    if (guide.warp) {
+    if (guide.warp && g.WarpsMoveThePointer()) {
       EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == *guide.warp; })) << g.PointerInWindow();
     }
   }

@@ -70,7 +70,8 @@ TEST_P(ExtentGuideTest, TheScrollBarsArrowsMoveTheExtentOnePixelAClickAndTheWind
   // at the minimum the strip and lines follow while the window keeps its extent.
   s.Shrink(3);
   EXPECT_TRUE(g.WaitFor([&] { return g.Shape().Area() == area; })) << g.Shape().Area();
-  EXPECT_EQ(s.WindowExtent(), places.min_extent + 1);
+  // The window's own resize may land after its shape (mutter's answer does).
+  EXPECT_TRUE(g.WaitFor([&] { return s.WindowExtent() == places.min_extent + 1; })) << s.WindowExtent();
   EXPECT_TRUE(s.LinesAt(places.at_start));
 }
 
@@ -192,7 +193,10 @@ TEST_P(ExtentGuideTest, EachToolButtonShowsItsPictureUnfocusedBeforeAndAfterACli
   // press waits for the pointer, as a user's hand would.
   const Point start = g.Origin();
   s.Click(places.right, {3, 3});
-  ASSERT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == places.right.pointer; }));
+  if (g.WarpsMoveThePointer())
+    ASSERT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == places.right.pointer; }));
+  else
+    ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Point{start.x + 1, start.y}; }));
   s.Click(places.on_top, {10, 10});
   s.Click(places.on_top, {2, 2});
   s.Click(places.left, {5, 5});
@@ -211,10 +215,17 @@ TEST_P(ExtentGuideTest, NudgesMoveOnePixelAndPutThePointerBackOnTheButton) {
     const Point start = g.Origin();
     for (int i = 0; i < 4; ++i) {
       s.Click(*c.button, clicked_at[i]);
+      const Point pressed_at = desk::PointerPosition(g.x());
       const Point expected{start.x + c.dx * (i + 1), start.y + c.dy * (i + 1)};
       ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == expected; })) << c.button->name << " " << g.Origin();
-      EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.button->pointer; }))
-          << c.button->name << " click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      if (g.WarpsMoveThePointer()) {
+        EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.button->pointer; }))
+            << c.button->name << " click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      } else {
+        // The window moves under the pointer, which stays where it pressed.
+        ASSERT_TRUE(desk::SyncWithWindowManager(g.x()));
+        EXPECT_EQ(desk::PointerPosition(g.x()), pressed_at) << c.button->name << " click " << i + 1;
+      }
     }
   }
 }

@@ -23,6 +23,8 @@ GuideWindow::GuideWindow(const char* binary, const Desktop& desktop, bool window
   if (window_ == 0) throw std::runtime_error("no window: " + app_->Describe());
   // Opened as a user sees it: active (it takes the keys) and painted.
   if (window_manager) desk::WaitUntil([&] { return desk::ActiveWindow(*session_) == window_; });
+  // A nested compositor shows it, and passes it the pointer, a while later.
+  desk::WaitUntil([&] { return desk::ShownAsDrawn(*session_, window_); }, desk::kStartTimeout);
   SettledShot();
 }
 
@@ -46,14 +48,20 @@ desk::ShapeMask GuideWindow::Shape() {
     const auto theirs = std::find(order.begin(), order.end(), other);
     return mine != order.end() && theirs != order.end() && (mine > theirs) == above;
   });
-  if (reached) return ::testing::AssertionSuccess();
+  // A nested compositor shows the new order, and picks by it, a while later.
+  if (reached && WaitFor([&] { return desk::ShownAsDrawn(x(), window_); })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << (above ? "does not stay above a window raised over it"
                                                  : "is not an ordinary window again");
 }
 
 desk::Image GuideWindow::Shot() { return desk::Screenshot(x(), Geometry()); }
 
-desk::Image GuideWindow::SettledShot() { return desk::SettledScreenshot(x(), Geometry()); }
+desk::Image GuideWindow::SettledShot() {
+  // Still pixels on the screen are not yet the program's last under a nested
+  // compositor, which shows them a frame or more later.
+  desk::WaitUntil([&] { return desk::ShownAsDrawn(x(), window_); });
+  return desk::SettledScreenshot(x(), Geometry());
+}
 
 Point GuideWindow::PointerInWindow() {
   const Point p = desk::PointerPosition(x());
@@ -126,6 +134,8 @@ void ChooseFromList(GuideWindow& g, Point arrow, int n) {
     if (geometry) r = *geometry;
     return geometry && r.height > 8 * 10;
   }));
+  // A nested compositor shows the list, and passes it the pointer, a while later.
+  ASSERT_TRUE(g.WaitFor([&] { return desk::ShownAsDrawn(g.x(), list); }));
   const int item_height = r.height / 8;  // all eight items show at once
   desk::Click(g.x(), r.x + r.width / 2, r.y + item_height * (n - 2) + item_height / 2);
   ASSERT_TRUE(g.WaitFor([&] { return !desk::WindowViewable(g.x(), list); }));

@@ -59,6 +59,10 @@ class GuideWindow {
   desk::Image Shot();
   // The pointer, from the window's top-left corner.
   Point PointerInWindow();
+  // Whether the program can move the pointer the user sees, as a nudge does to
+  // keep it on its button. Not under mutter: the pointer is its seat's, which
+  // no X client moves; a warp moves XWayland's own pointer alone.
+  bool WarpsMoveThePointer() { return !x().nested(); }
   // Waits until the window has reached `condition`; false on timeout.
   bool WaitFor(const std::function<bool()>& condition, desk::Duration timeout = desk::kDefaultTimeout);
   // Waits until the window's pixels stop changing.

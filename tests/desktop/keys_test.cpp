@@ -369,13 +369,13 @@ TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
   }
   ASSERT_EQ(guide.divisions.size(), 8u) << "a digit from 2 to 9 is left out";
   {
-    // The keypad's digits too, with Num Lock on (off, they are arrows).
-    const unsigned num_lock = XkbKeysymToModifiers(g.x().dpy(), XK_Num_Lock);
-    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, num_lock);
+    // The keypad's digits too, with Num Lock on (off, they are arrows), set
+    // with its key as a user does: mutter keeps its seat's own lock state,
+    // which a lock set on the X server does not reach.
+    Tap(XK_Num_Lock);
     desk::KeyDown(g.x(), XK_KP_4);
     desk::KeyUp(g.x(), XK_KP_4);
-    XkbLockModifiers(g.x().dpy(), XkbUseCoreKbd, num_lock, 0);
-    XSync(g.x().dpy(), False);
+    Tap(XK_Num_Lock);
   }
   EXPECT_TRUE(LinesAt(guide.divisions.at(4)));
   Tap(XK_1);  // no such item: nothing changes

@@ -41,11 +41,17 @@ TEST_F(LineGuideToolbar, NudgesMoveStripAndLineOnePixelAndPutThePointerBackOnThe
     const Point start = g.Origin();
     for (int i = 0; i < 3; ++i) {
       Click(*c.button, clicked_at[i]);
+      const Point pressed_at = desk::PointerPosition(g.x());
       const Point expected{start.x, start.y + c.dy * (i + 1)};
       ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == expected; })) << g.Origin();
       EXPECT_TRUE(StripAndLineAt(expected, kBlue));
-      EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.pointer; }))
-          << "click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      if (g.WarpsMoveThePointer()) {
+        EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == c.pointer; }))
+            << "click " << i + 1 << ": pointer at " << g.PointerInWindow();
+      } else {
+        // The window moves under the pointer, which stays where it pressed.
+        EXPECT_EQ(desk::PointerPosition(g.x()), pressed_at) << "click " << i + 1;
+      }
     }
   }
   EXPECT_EQ(g.Shape().Area(), area);
@@ -65,7 +71,10 @@ TEST_F(LineGuideToolbar, StayOnTopKeepsColourPlaceAndShape) {
     if (above) {
       EXPECT_TRUE(StripAndLineAt({place.x, place.y}, kRed));
     } else {  // the other window (at column 100), its frame and its shadow now hide the line's far part
-      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, 40, 1}), 40);
+      // mutter's shadow of the other window's frame reaches 24 columns to its
+      // left (to column 76), beyond openbox's and xfwm4's.
+      const int clear = g.x().window_manager() == desk::WindowManager::kMutter ? 30 : 40;
+      EXPECT_EQ(g.SettledShot().Count(kRed, {41, 0, clear, 1}), clear);
     }
   }
 }

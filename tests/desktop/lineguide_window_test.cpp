@@ -39,6 +39,8 @@ class LineGuideWindow : public ::testing::Test {
       const auto order = desk::StackingOrder(g.x());
       return !order.empty() && order.back() == g.window();
     }));
+    // A nested compositor shows the new order, and picks by it, a while later.
+    ASSERT_TRUE(g.WaitFor([&] { return desk::ShownAsDrawn(g.x(), g.window()); }));
   }
 
   GuideWindow g{LINEGUIDE_BINARY};

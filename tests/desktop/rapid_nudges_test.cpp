@@ -64,11 +64,14 @@ class RapidNudges : public ::testing::TestWithParam<const GuideNudges*> {
   // The window has come to `origin` and the program has put the pointer back
   // on `b` (where the guide does so): every click so far has been answered, and
   // no pointer warp is still on its way to spoil a click on another button.
+  // Where a warp does not move the pointer the user sees (mutter), each warp
+  // went out before its move: the window's place says they are all done.
   ::testing::AssertionResult Settled(Point origin, const NudgeButton& b) {
     const Point pointer{b.at.x + 6, b.at.y + 6};
     if (!g.WaitFor([&] { return g.Origin() == origin; }))
       return ::testing::AssertionFailure() << "at " << g.Origin() << ", not " << origin;
-    if (guide.puts_pointer_back && !g.WaitFor([&] { return g.PointerInWindow() == pointer; }))
+    if (guide.puts_pointer_back && g.WarpsMoveThePointer() &&
+        !g.WaitFor([&] { return g.PointerInWindow() == pointer; }))
       return ::testing::AssertionFailure() << "the pointer at " << g.PointerInWindow() << ", not " << pointer;
     return ::testing::AssertionSuccess();
   }
@@ -137,6 +140,9 @@ TEST_P(RapidNudges, AMoveByTheManagerIsWhereTheNextNudgesStart) {
 TEST_P(RapidNudges, AHundredClicksTwoMillisecondsApartMoveTheWindowAHundredPixels) {
   if (!guide.puts_pointer_back)
     GTEST_SKIP() << guide.name << "'s nudges leave the pointer where it is: it falls off the button";
+  if (!g.WarpsMoveThePointer())
+    GTEST_SKIP() << "the pointer mutter draws stays where it is, which no X client can change: the button slides "
+                    "from under it";
   const NudgeButton& b = guide.pairs.front().first;
   const Point start = g.Origin();
   desk::MovePointer(g.x(), g.At(b.click()));

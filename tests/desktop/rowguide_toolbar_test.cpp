@@ -14,11 +14,20 @@ TEST(RowGuideToolbar, NudgingPastTheScreenEdgeIsAllowed) {
   desk::Drag(g.x(), g.At(38, 190), {start.x + 38, 30 + 190}, 12);
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == 30; })) << g.Origin();
   for (int i = 0; i < 37; ++i) s.Click(kRowGuide.up, {7, 6});
+  if (g.x().window_manager() == desk::WindowManager::kMutter) {
+    // mutter keeps a window's top edge on the screen, where a title bar would
+    // be: the nudges take the guide to the top and no further. The down nudge
+    // after them, handled after all of them, starts from where the window
+    // really is, as after any move the guide did not make itself.
+    ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == 0; })) << g.Origin();
+    s.Click(kRowGuide.down, {7, 6});
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin().y == 1; }))
+        << "one down nudge after seven refused up nudges: the window at " << g.Origin();
+    return;
+  }
   ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == -7; })) << g.Origin();
-  EXPECT_TRUE(g.WaitFor([&] {
-    return g.PointerInWindow() == Point{25, 87};
-  })) << "the pointer still lands on the button, not at "
-      << g.PointerInWindow();
+  EXPECT_TRUE(g.WaitFor([&] { return g.PointerInWindow() == Point{25, 87}; }))
+      << "the pointer still lands on the button, not at " << g.PointerInWindow();
 }
 
 }  // namespace

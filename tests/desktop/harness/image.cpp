@@ -8,6 +8,8 @@
 #include <iomanip>
 #include <stdexcept>
 
+#include "harness/query.h"
+
 namespace desk {
 
 std::ostream& operator<<(std::ostream& os, const Rgb& c) {
@@ -58,6 +60,18 @@ bool Image::SavePng(const std::string& path) const {
   return static_cast<bool>(f.flush());
 }
 
+namespace {
+
+std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  const int shift = __builtin_ctzl(mask);
+  const int bits = __builtin_popcountl(mask);
+  unsigned long v = (pixel & mask) >> shift;
+  return static_cast<std::uint8_t>(bits >= 8 ? v >> (bits - 8) : (v * 255) / ((1UL << bits) - 1));
+}
+
+}  // namespace
+
 Image Screenshot(XSession& x) { return Screenshot(x, {0, 0, x.width(), x.height()}); }
 
 Image Screenshot(XSession& x, Rect area) {
@@ -65,20 +79,14 @@ Image Screenshot(XSession& x, Rect area) {
   const int y0 = std::max(area.y, 0), y1 = std::min(area.y + area.height, x.height());
   if (x1 <= x0 || y1 <= y0) return Image(0, 0, {x0, y0});
 
-  ErrorTrap trap(x);
-  XImage* xi = XGetImage(x.dpy(), x.root(), x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                         AllPlanes, ZPixmap);
+  // Under mutter the pixels are the host's: XWayland's root holds none.
+  ErrorTrap trap(x, x.host_dpy());
+  XImage* xi = XGetImage(x.host_dpy(), x.host_root(), x0, y0, static_cast<unsigned>(x1 - x0),
+                         static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
   if (trap.Failed() || !xi) {
     if (xi) XDestroyImage(xi);
     throw std::runtime_error("XGetImage of the root failed");
   }
-  auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint8_t {
-    if (!mask) return 0;
-    const int shift = __builtin_ctzl(mask);
-    const int bits = __builtin_popcountl(mask);
-    unsigned long v = (pixel & mask) >> shift;
-    return static_cast<std::uint8_t>(bits >= 8 ? v >> (bits - 8) : (v * 255) / ((1UL << bits) - 1));
-  };
   Image img(x1 - x0, y1 - y0, {x0, y0});
   // 32 bits a pixel in this machine's byte order is what Xvfb gives at depth
   // 24; read those directly and leave the rest to XGetPixel.
@@ -89,10 +97,60 @@ Image Screenshot(XSession& x, Rect area) {
       const unsigned long p = direct ? *reinterpret_cast<const std::uint32_t*>(
                                            xi->data + static_cast<std::size_t>(y) * xi->bytes_per_line + xx * 4)
                                      : XGetPixel(xi, xx, y);
-      img.set_pixel(xx, y, {channel(p, xi->red_mask), channel(p, xi->green_mask), channel(p, xi->blue_mask)});
+      img.set_pixel(xx, y, {Channel(p, xi->red_mask), Channel(p, xi->green_mask), Channel(p, xi->blue_mask)});
     }
   XDestroyImage(xi);
   return img;
+}
+
+bool ShownAsDrawn(XSession& x, Window win) {
+  if (!x.nested()) return true;
+  const auto where = RootGeometry(x, win);
+  const auto shape = BoundingShape(x, win);
+  if (!where || !shape) return false;
+  // The part of the window on the screen, in window coordinates.
+  const int x0 = std::max(0, -where->x), y0 = std::max(0, -where->y);
+  const int x1 = std::min(where->width, x.width() - where->x), y1 = std::min(where->height, x.height() - where->y);
+  if (x1 <= x0 || y1 <= y0) return true;
+  ErrorTrap trap(x);
+  XImage* drawn = XGetImage(x.dpy(), win, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                            AllPlanes, ZPixmap);
+  if (trap.Failed() || !drawn) {
+    if (drawn) XDestroyImage(drawn);
+    return false;
+  }
+  const Image shown = Screenshot(x, {where->x + x0, where->y + y0, x1 - x0, y1 - y0});
+  const ShapeMask mask(*shape, where->width, where->height);
+  // What the windows above it may cover, in its coordinates: their frames,
+  // and the compositor's shadow around them, which no property tells.
+  constexpr int kShadow = 48;
+  std::vector<Rect> above;
+  const auto order = StackingOrder(x);
+  for (auto it = std::find(order.begin(), order.end(), win); it != order.end(); ++it) {
+    if (*it == win) continue;
+    const auto g = RootGeometry(x, *it);
+    if (!g) continue;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (const auto extents = GetProperty(x, *it, "_NET_FRAME_EXTENTS"); extents && extents->values.size() == 4) {
+      left = static_cast<int>(extents->values[0]);
+      right = static_cast<int>(extents->values[1]);
+      top = static_cast<int>(extents->values[2]);
+      bottom = static_cast<int>(extents->values[3]);
+    }
+    above.push_back({g->x - left - kShadow - where->x, g->y - top - kShadow - where->y,
+                     g->width + left + right + 2 * kShadow, g->height + top + bottom + 2 * kShadow});
+  }
+  const ShapeMask covered(above, where->width, where->height);
+  bool same = shown.width() == x1 - x0 && shown.height() == y1 - y0;
+  for (int y = y0; same && y < y1; ++y)
+    for (int i = x0; same && i < x1; ++i) {
+      if (!mask.Contains(i, y) || covered.Contains(i, y)) continue;
+      const unsigned long p = XGetPixel(drawn, i - x0, y - y0);
+      same = shown.pixel(i - x0, y - y0) ==
+             Rgb{Channel(p, drawn->red_mask), Channel(p, drawn->green_mask), Channel(p, drawn->blue_mask)};
+    }
+  XDestroyImage(drawn);
+  return same;
 }
 
 namespace {

@@ -1,9 +1,12 @@
-// What is on the screen: a copy of the root window's pixels.
+// What is on the screen: a copy of the root window's pixels (the host's, under
+// a nested compositor).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 #include "harness/types.h"
 #include "harness/wait.h"
@@ -46,6 +49,13 @@ class Image {
 Image Screenshot(XSession& x);
 // Part of it, in root coordinates (clipped to the screen; empty if nothing is left).
 Image Screenshot(XSession& x, Rect area);
+
+// Whether the screen shows the window's own pixels (as its X server keeps them)
+// wherever its bounding shape lies on the screen clear of every managed
+// window above it, with its frame and a shadow's width around it: under a nested compositor the host shows a window a
+// frame or more after the program drew it, and passes the pointer to it only once it shows. True at once on a plain X
+// server, and false if the window is gone.
+bool ShownAsDrawn(XSession& x, Window win);
 
 // `area` once it has stopped changing: the same pixels in `stable_looks`
 // screenshots in a row, `poll` apart; the last one taken when `timeout` passes.

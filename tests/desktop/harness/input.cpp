@@ -14,7 +14,45 @@
 namespace desk {
 namespace {
 
-void Flush(XSession& x) { XSync(x.dpy(), False); }
+void Flush(XSession& x) { XSync(x.host_dpy(), False); }
+
+// Under a nested compositor the input reaches the programs' X server through
+// the compositor's seat, a frame or more after the host has it. Waits until
+// that server's pointer has the host's place and buttons, or its keyboard the
+// key's state. Where the pointer is over none of its windows, or none of them
+// has the focus, it never hears of them, and the wait ends after the patience.
+constexpr Duration kNestedPointerPatience{150}, kNestedKeyPatience{1000};
+
+struct PointerState {
+  Point at;
+  unsigned int buttons = 0;
+  bool operator==(const PointerState&) const = default;
+};
+
+PointerState PointerOn(Display* d) {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return {{rx, ry}, mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)};
+}
+
+void PointerReachedPrograms(XSession& x) {
+  if (!x.nested()) return;
+  const PointerState host = PointerOn(x.host_dpy());
+  WaitUntil([&] { return PointerOn(x.dpy()) == host; }, kNestedPointerPatience, Duration(2));
+}
+
+bool KeyDownOn(Display* d, KeyCode code) {
+  char keys[32] = {};
+  XQueryKeymap(d, keys);
+  return keys[code / 8] & (1 << (code % 8));
+}
+
+void KeyReachedPrograms(XSession& x, KeyCode code, bool down) {
+  if (!x.nested()) return;
+  WaitUntil([&] { return KeyDownOn(x.dpy(), code) == down; }, kNestedKeyPatience, Duration(2));
+}
 
 struct KeyChoice {
   KeyCode code = 0;
@@ -25,7 +63,7 @@ struct KeyChoice {
 // the session runs, not least by us).
 class Keymap {
  public:
-  explicit Keymap(XSession& x) : dpy_(x.dpy()) {
+  explicit Keymap(XSession& x) : dpy_(x.host_dpy()) {
     XDisplayKeycodes(dpy_, &min_, &max_);
     KeySym* s = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(min_), max_ - min_ + 1, &per_);
     if (s) {
@@ -69,13 +107,13 @@ KeyChoice KeyFor(XSession& x, KeySym sym) {
   auto spare = map.Unused();
   if (!spare) throw std::runtime_error("no unused keycode left to type keysym " + std::to_string(sym));
   KeySym both[2] = {sym, sym};
-  XChangeKeyboardMapping(x.dpy(), *spare, 2, both, 1);
+  XChangeKeyboardMapping(x.host_dpy(), *spare, 2, both, 1);
   Flush(x);
   return {*spare, false};
 }
 
 void FakeKey(XSession& x, KeyCode code, bool down) {
-  XTestFakeKeyEvent(x.dpy(), code, down ? True : False, CurrentTime);
+  XTestFakeKeyEvent(x.host_dpy(), code, down ? True : False, CurrentTime);
   Flush(x);
 }
 
@@ -125,8 +163,9 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 }  // namespace
 
 void MovePointer(XSession& x, int root_x, int root_y) {
-  XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
+  XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
+  PointerReachedPrograms(x);
 }
 
 // openbox takes a synchronous grab on every press into a window and replays
@@ -135,18 +174,26 @@ void MovePointer(XSession& x, int root_x, int root_y) {
 // that comes out at the last position only. So after a button event wait
 // until the WM has dealt with it: a drag then arrives step by step.
 void Press(XSession& x, unsigned int button) {
-  XTestFakeButtonEvent(x.dpy(), button, True, CurrentTime);
+  XTestFakeButtonEvent(x.host_dpy(), button, True, CurrentTime);
   Flush(x);
+  // Not waited for under a nested compositor: a press held while it travels
+  // would start a held button's repeat (a scroll bar's arrow). The next
+  // motion's wait covers it.
   SyncWithWindowManager(x);
 }
 
 void Release(XSession& x, unsigned int button) {
-  XTestFakeButtonEvent(x.dpy(), button, False, CurrentTime);
+  XTestFakeButtonEvent(x.host_dpy(), button, False, CurrentTime);
   Flush(x);
+  PointerReachedPrograms(x);
   SyncWithWindowManager(x);
 }
 
 void Click(XSession& x, int root_x, int root_y, unsigned int button) {
+  // Through a nested compositor's seat a click goes out whole: a press that
+  // waits there for the window manager reaches the program long before its
+  // release, and a scroll bar's arrow repeats.
+  if (x.nested()) return QuickClick(x, {root_x, root_y}, button);
   MovePointer(x, root_x, root_y);
   Press(x, button);
   Release(x, button);
@@ -154,8 +201,8 @@ void Click(XSession& x, int root_x, int root_y, unsigned int button) {
 
 void QuickClick(XSession& x, Point at, unsigned int button) {
   MovePointer(x, at);
-  XTestFakeButtonEvent(x.dpy(), button, True, CurrentTime);
-  XTestFakeButtonEvent(x.dpy(), button, False, CurrentTime);
+  XTestFakeButtonEvent(x.host_dpy(), button, True, CurrentTime);
+  XTestFakeButtonEvent(x.host_dpy(), button, False, CurrentTime);
   Flush(x);
   SyncWithWindowManager(x);
 }
@@ -173,8 +220,20 @@ void Drag(XSession& x, Point from, Point to, int steps, unsigned int button) {
   Release(x, button);
 }
 
-void KeyDown(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, true); }
-void KeyUp(XSession& x, KeySym sym) { FakeKey(x, KeyFor(x, sym).code, false); }
+// A held key's press reaches the programs before the hold is counted. A tap
+// goes out press and release together: a press held while it travels through
+// a nested compositor would start the key's repeat.
+void KeyDown(XSession& x, KeySym sym) {
+  const KeyCode code = KeyFor(x, sym).code;
+  FakeKey(x, code, true);
+  KeyReachedPrograms(x, code, true);
+}
+
+void KeyUp(XSession& x, KeySym sym) {
+  const KeyCode code = KeyFor(x, sym).code;
+  FakeKey(x, code, false);
+  KeyReachedPrograms(x, code, false);
+}
 
 void KeyTap(XSession& x, KeySym sym, unsigned int modifiers) { Tap(x, KeyFor(x, sym), modifiers); }
 

@@ -9,6 +9,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "harness/image.h"
+
 namespace desk {
 namespace {
 
@@ -412,6 +414,9 @@ Window CreatePlainWindow(XSession& x, Rect where, Rgb colour, std::string_view t
       },
       kStartTimeout);
   if (!up) throw std::runtime_error("plain window \"" + t + "\" did not become viewable and managed");
+  // A nested compositor shows it, and passes it the pointer, a while later.
+  if (!WaitUntil([&] { return ShownAsDrawn(x, w); }, kStartTimeout))
+    throw std::runtime_error("plain window \"" + t + "\" did not show");
   return w;
 }
 
@@ -446,7 +451,7 @@ Point PointerPosition(XSession& x) {
   Window root_ret = 0, child = 0;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
-  XQueryPointer(x.dpy(), x.root(), &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(x.host_dpy(), x.host_root(), &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
   return {rx, ry};
 }
 

@@ -144,6 +144,9 @@ std::optional<XEvent> WaitForEvent(XSession& x, Window win, int type, Duration t
 
 // ---- Pointer -------------------------------------------------------------------
 
+// Where the user sees the pointer. Under mutter that is its seat's, the
+// host's pointer, which no X client can move: a program's warp moves
+// XWayland's pointer alone, until the seat's next motion brings it back.
 Point PointerPosition(XSession& x);
 
 }  // namespace desk

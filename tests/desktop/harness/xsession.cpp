@@ -1,5 +1,6 @@
 #include "harness/xsession.h"
 
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -82,7 +85,7 @@ void RemoveStaleSessionDirs(const std::filesystem::path& base) {
     const auto dash = rest.find('-');
     if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash) continue;
     const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-    struct stat st {};
+    struct stat st{};
     if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
     if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     std::filesystem::remove_all(entry.path(), ec);
@@ -176,8 +179,9 @@ WindowManager DefaultWindowManager() {
   const char* name = getenv("DESK_WINDOW_MANAGER");
   if (!name || !*name || std::strcmp(name, "openbox") == 0) return WindowManager::kOpenbox;
   if (std::strcmp(name, "xfwm4") == 0) return WindowManager::kXfwm4;
+  if (std::strcmp(name, "mutter") == 0) return WindowManager::kMutter;
   throw std::invalid_argument(std::string("DESK_WINDOW_MANAGER: no window manager called \"") + name +
-                              "\" (openbox, xfwm4)");
+                              "\" (openbox, xfwm4, mutter)");
 }
 
 const char* WindowManagerName(WindowManager wm) {
@@ -185,6 +189,7 @@ const char* WindowManagerName(WindowManager wm) {
     case WindowManager::kNone: return "none";
     case WindowManager::kOpenbox: return "openbox";
     case WindowManager::kXfwm4: return "xfwm4";
+    case WindowManager::kMutter: return "mutter";
   }
   return "?";
 }
@@ -377,6 +382,10 @@ std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string
       {"XDG_SESSION_TYPE", "x11"},
   };
   if (!bus_address_.empty()) set["DBUS_SESSION_BUS_ADDRESS"] = bus_address_;
+  if (nested()) {
+    set["WAYLAND_DISPLAY"] = wayland_display_;
+    set["XDG_SESSION_TYPE"] = "wayland";
+  }
   for (const auto& [k, v] : extra) set[k] = v;
   std::vector<std::string> unset;
   for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
@@ -387,15 +396,19 @@ std::vector<std::string> XSession::ProgramEnvironment(const std::map<std::string
 void XSession::StartWindowManager() {
   const std::string name = WindowManagerName(wm_);
   const std::string log = (dir_ / (name + ".log")).string();
-  detail::SpawnOptions o;
-  if (wm_ == WindowManager::kOpenbox) o.argv = {"openbox", "--sm-disable"};
-  // Its settings daemon (xfconfd) comes up on the session's bus by activation.
-  if (wm_ == WindowManager::kXfwm4) o.argv = {"xfwm4", "--replace"};
-  o.env = ProgramEnvironment();
-  o.stdout_path = log;
-  o.stderr_path = log;
-  const pid_t pid = detail::Spawn(o);
-  wm_pid_ = pid;
+  if (wm_ == WindowManager::kMutter) {
+    StartNestedMutter(log);
+  } else {
+    detail::SpawnOptions o;
+    if (wm_ == WindowManager::kOpenbox) o.argv = {"openbox", "--sm-disable"};
+    // Its settings daemon (xfconfd) comes up on the session's bus by activation.
+    if (wm_ == WindowManager::kXfwm4) o.argv = {"xfwm4", "--replace"};
+    o.env = ProgramEnvironment();
+    o.stdout_path = log;
+    o.stderr_path = log;
+    wm_pid_ = detail::Spawn(o);
+  }
+  const pid_t pid = wm_pid_;
   bool died = false;
   const bool ready = WaitUntil(
       [&] {
@@ -414,7 +427,152 @@ void XSession::StartWindowManager() {
   if (!ProbeWindowManaged()) throw std::runtime_error(name + " does not manage new windows:\n" + detail::FileTail(log));
 }
 
+namespace {
+
+// The MIT-MAGIC-COOKIE-1 data of the first such entry in an Xauthority file
+// (the layout XauthEntry writes); "" if there is none.
+std::string CookieFromXauthority(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 0;
+  auto field = [&](std::string& out) {
+    if (at + 2 > data.size()) return false;
+    const std::size_t n = (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
+    if (at + 2 + n > data.size()) return false;
+    out = data.substr(at + 2, n);
+    at += 2 + n;
+    return true;
+  };
+  for (;;) {
+    std::string address, number, name, cookie;
+    if (at + 2 > data.size()) return "";
+    at += 2;  // the family
+    if (!field(address) || !field(number) || !field(name) || !field(cookie)) return "";
+    if (name == "MIT-MAGIC-COOKIE-1" && !cookie.empty()) return cookie;
+  }
+}
+
+// A pointer theme whose every picture is blank: one transparent image under
+// each name the toolkits and mutter ask for.
+void WriteBlankCursorTheme(const std::filesystem::path& theme) {
+  // Space-separated.
+  static const char kNames[] =
+      "default left_ptr arrow top_left_arrow left_arrow right_ptr X_cursor context-menu help question_arrow "
+      "whats_this pointer pointing-hand pointing_hand hand1 hand2 progress left_ptr_watch half-busy wait "
+      "watch busy cell plus crosshair cross tcross text xterm ibeam vertical-text alias link dnd-link copy "
+      "dnd-copy move dnd-move fleur size_all all-scroll all-resize move-or-resize-window no-drop dnd-none "
+      "not-allowed forbidden circle dnd-unsupported-target dnd-in-drag dnd-ask grab openhand grabbing "
+      "closedhand e-resize east-resize right_side w-resize west-resize left_side n-resize north-resize "
+      "top_side s-resize south-resize bottom_side ne-resize top_right_corner nw-resize top_left_corner "
+      "se-resize bottom_right_corner sw-resize bottom_left_corner ew-resize h_double_arrow "
+      "sb_h_double_arrow size_hor col-resize split_h ns-resize v_double_arrow sb_v_double_arrow size_ver "
+      "row-resize split_v nesw-resize size_bdiag nwse-resize size_fdiag up_arrow center_ptr zoom-in "
+      "zoom-out";
+  const std::filesystem::path cursors = theme / "cursors";
+  std::filesystem::create_directories(cursors);
+  std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=blank\n";
+  XcursorImages* images = XcursorImagesCreate(1);
+  XcursorImage* image = XcursorImageCreate(24, 24);
+  if (!images || !image) throw std::runtime_error("XcursorImageCreate failed");
+  image->size = 24;
+  image->xhot = image->yhot = 0;
+  image->delay = 0;
+  std::fill(image->pixels, image->pixels + 24 * 24, 0u);
+  images->images[0] = image;
+  images->nimage = 1;
+  std::istringstream in(kNames);
+  const std::vector<std::string> names{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  const std::string first = (cursors / names.front()).string();
+  const bool saved = XcursorFilenameSaveImages(first.c_str(), images);
+  XcursorImagesDestroy(images);
+  if (!saved) throw std::runtime_error("cannot write " + first);
+  for (std::size_t i = 1; i < names.size(); ++i) std::filesystem::create_symlink(names.front(), cursors / names[i]);
+}
+
+}  // namespace
+
+void XSession::StartNestedMutter(const std::string& log) {
+  // Its socket lies in the session's own XDG_RUNTIME_DIR.
+  wayland_display_ = "wayland-desk";
+  // mutter runs this once its XWayland is up, with DISPLAY and XAUTHORITY
+  // naming it; it says so in a file and waits as long as mutter runs.
+  const std::string report = (dir_ / "mutter-xwayland").string();
+  detail::SpawnOptions o;
+  o.argv = {"mutter",
+            "--nested",
+            "--wayland",
+            "--sm-disable",
+            "--wayland-display=" + wayland_display_,
+            "--",
+            "sh",
+            "-c",
+            R"(printf '%s\n%s\n' "$DISPLAY" "$XAUTHORITY" > "$0.new" && mv "$0.new" "$0" && exec sleep infinity)",
+            report};
+  // Its settings from a file of the session's own: no animation, so a window
+  // shows at once where and as it is.
+  const std::filesystem::path settings = home_ / ".config/glib-2.0/settings";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                                         "cursor-theme='default'\n";
+  // Nested, mutter draws the pointer into its output, where a screenshot would
+  // find it over the control just clicked: every pointer picture, mutter's and
+  // the programs', is blank. Both look in the user's "default" theme.
+  WriteBlankCursorTheme(home_ / ".icons/default");
+  // Its one output, the window on the X server, takes the session's size.
+  o.env = ProgramEnvironment({{"MUTTER_DEBUG_DUMMY_MODE_SPECS", std::to_string(width_) + "x" + std::to_string(height_)},
+                              {"GSETTINGS_BACKEND", "keyfile"}});
+  o.stdout_path = log;
+  o.stderr_path = log;
+
+  std::string display, xauthority;
+  bool died = false;
+  // mutter picks its XWayland's display number by the lock files in /tmp; an
+  // X server whose /tmp is another's (a container's) may hold that number's
+  // socket all the same, and mutter gives up on it. A new start picks anew.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    died = false;
+    wm_pid_ = detail::Spawn(o);
+    WaitUntil(
+        [&] {
+          std::ifstream in(report);
+          if (std::getline(in, display) && std::getline(in, xauthority)) return true;
+          if (detail::WaitPid(wm_pid_, Duration(0))) {
+            died = true;
+            wm_pid_ = -1;
+            return true;
+          }
+          return false;
+        },
+        kStartTimeout);
+    if (!died || detail::FileTail(log).find("Address already in use") == std::string::npos) break;
+  }
+  if (died || display.empty())
+    throw std::runtime_error(std::string("mutter ") + (died ? "exited" : "did not start its XWayland") +
+                             " during start-up:\n" + detail::FileTail(log));
+  const std::string cookie = CookieFromXauthority(xauthority);
+  if (cookie.empty()) throw std::runtime_error("no cookie for mutter's XWayland in " + xauthority);
+
+  // From here on dpy() is XWayland, where the programs' windows are, and the
+  // X server the session started is the host: what the user sees and presses.
+  host_dpy_ = dpy_;
+  host_root_ = root_;
+  dpy_ = nullptr;
+  display_name_ = display;
+  xauthority_ = xauthority;
+  cookie_ = cookie;
+  atoms_.clear();
+  dpy_ = OpenConnection();
+  if (!dpy_) throw std::runtime_error("cannot open mutter's XWayland " + display + ":\n" + detail::FileTail(log));
+  root_ = DefaultRootWindow(dpy_);
+  const int screen = DefaultScreen(dpy_);
+  if (DisplayWidth(dpy_, screen) != width_ || DisplayHeight(dpy_, screen) != height_)
+    throw std::runtime_error("mutter's XWayland is " + std::to_string(DisplayWidth(dpy_, screen)) + "x" +
+                             std::to_string(DisplayHeight(dpy_, screen)) + ", not the session's " +
+                             std::to_string(width_) + "x" + std::to_string(height_) + ":\n" + detail::FileTail(log));
+}
+
 void XSession::RestartWindowManager() {
+  if (wm_ == WindowManager::kMutter) throw std::logic_error("RestartWindowManager: mutter's XWayland goes with it");
   if (wm_ == WindowManager::kNone || !dpy_)
     throw std::logic_error("RestartWindowManager: no window manager to restart");
   if (wm_pid_ > 0) detail::Terminate(wm_pid_, Duration(2000));
@@ -425,6 +583,7 @@ void XSession::RestartWindowManager() {
 }
 
 void XSession::KillWindowManager() {
+  if (wm_ == WindowManager::kMutter) throw std::logic_error("KillWindowManager: mutter's XWayland goes with it");
   if (wm_pid_ <= 0 || !dpy_) throw std::logic_error("KillWindowManager: no window manager runs");
   kill(wm_pid_, SIGKILL);
   detail::Terminate(wm_pid_, Duration(2000));
@@ -433,6 +592,11 @@ void XSession::KillWindowManager() {
 }
 
 void XSession::EndServer() {
+  if (host_dpy_) {
+    XCloseDisplay(host_dpy_);
+    TakeErrorsFor(host_dpy_, 0);
+    host_dpy_ = nullptr;
+  }
   if (dpy_) {
     XCloseDisplay(dpy_);
     TakeErrorsFor(dpy_, 0);
@@ -526,6 +690,11 @@ std::vector<XErrorRecord> XSession::TakeErrors() {
 }
 
 void XSession::Shutdown() {
+  if (host_dpy_) {
+    XCloseDisplay(host_dpy_);
+    TakeErrorsFor(host_dpy_, 0);
+    host_dpy_ = nullptr;
+  }
   if (dpy_) {
     XCloseDisplay(dpy_);
     TakeErrorsFor(dpy_, 0);
@@ -544,11 +713,14 @@ void XSession::Shutdown() {
   }
 }
 
-ErrorTrap::ErrorTrap(XSession& session) : session_(session), first_serial_(NextRequest(session.dpy())) {}
+ErrorTrap::ErrorTrap(XSession& session) : ErrorTrap(session, session.dpy()) {}
+
+ErrorTrap::ErrorTrap(XSession&, Display* connection)
+    : connection_(connection), first_serial_(NextRequest(connection)) {}
 
 bool ErrorTrap::Failed() {
-  XSync(session_.dpy(), False);
-  return !TakeErrorsFor(session_.dpy(), first_serial_).empty();
+  XSync(connection_, False);
+  return !TakeErrorsFor(connection_, first_serial_).empty();
 }
 
 }  // namespace desk

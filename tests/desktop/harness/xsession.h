@@ -28,11 +28,15 @@ struct XErrorRecord {
 };
 
 // The window manager a session runs. openbox is the house's; xfwm4 (Xfce's)
-// stands for the big desktops' reparenting, compositing managers.
-enum class WindowManager { kNone, kOpenbox, kXfwm4 };
+// stands for the big desktops' reparenting, compositing managers. mutter
+// (GNOME's) is a Wayland compositor: it runs nested, its output a window on the
+// session's X server, whose pointer and keyboard are its seat; the programs
+// run as clients of its XWayland, as in a GNOME session.
+enum class WindowManager { kNone, kOpenbox, kXfwm4, kMutter };
 
 // The manager a test gets when it asks for one without naming it: the one
-// DESK_WINDOW_MANAGER names ("openbox" or "xfwm4"), openbox when it is unset.
+// DESK_WINDOW_MANAGER names ("openbox", "xfwm4" or "mutter"), openbox when it
+// is unset.
 // Throws std::invalid_argument for any other name.
 WindowManager DefaultWindowManager();
 const char* WindowManagerName(WindowManager wm);
@@ -79,12 +83,23 @@ class XSession {
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
+  // The display the programs' windows are on, and its root: the X server's
+  // own, or under mutter its XWayland (rootless: its root has no pixels).
   Display* dpy() const { return dpy_; }
   Window root() const { return root_; }
+  // The display a user looks at and presses: the X server the session started.
+  // Under mutter that server shows mutter's output at (0, 0), the same size as
+  // XWayland's root, and its input is mutter's seat; otherwise it is dpy().
+  Display* host_dpy() const { return host_dpy_ ? host_dpy_ : dpy_; }
+  Window host_root() const { return host_dpy_ ? host_root_ : root_; }
+  // Whether the programs' display sits inside a compositor nested on the host.
+  bool nested() const { return host_dpy_ != nullptr; }
+  // Under mutter its Wayland socket's name (in XDG_RUNTIME_DIR), else "".
+  const std::string& wayland_display() const { return wayland_display_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::string& display_name() const { return display_name_; }  // ":N"
-  // The cookie file a client needs to connect (XAUTHORITY).
+  const std::string& display_name() const { return display_name_; }  // ":N", dpy()'s
+  // The cookie file a client needs to connect to display_name() (XAUTHORITY).
   const std::string& xauthority() const { return xauthority_; }
   // Private directory for this session's files ($TMPDIR/desk-session-PID-*);
   // removed at teardown, or by a later session if this process crashed.
@@ -108,15 +123,19 @@ class XSession {
   // DISPLAY, XAUTHORITY, HOME, the XDG base directories and
   // DBUS_SESSION_BUS_ADDRESS pointing at this session, XDG_SESSION_TYPE=x11,
   // and WAYLAND_DISPLAY removed (so nothing reaches the desktop the tests were
-  // started from). `extra` is applied last and wins.
+  // started from); under mutter WAYLAND_DISPLAY names mutter's socket and
+  // XDG_SESSION_TYPE is wayland, as in a GNOME session. `extra` is applied
+  // last and wins.
   std::vector<std::string> ProgramEnvironment(const std::map<std::string, std::string>& extra = {}) const;
 
   // Ends the window manager and starts the same one again, as when a user
   // restarts it or it crashes and comes back; returns once the new one manages
-  // the screen (the windows already there included).
+  // the screen (the windows already there included). Not under mutter, whose
+  // XWayland and every program on it go with it: std::logic_error.
   void RestartWindowManager();
   // Kills the window manager (as when it crashes) and returns once its
-  // selection is gone; has_window_manager() is false from then on.
+  // selection is gone; has_window_manager() is false from then on. Not under
+  // mutter (std::logic_error).
   void KillWindowManager();
   // Takes the X server away under the programs on it. The harness's own
   // connection is closed first, so nothing of the session but its processes
@@ -139,6 +158,7 @@ class XSession {
   std::vector<std::string> ServerCommand(int ready_fd, std::string& log);
   void StartSessionBus();
   void StartWindowManager();
+  void StartNestedMutter(const std::string& log);
   bool WindowManagerReady();
   bool ProbeWindowManaged();
   void Shutdown();
@@ -160,6 +180,10 @@ class XSession {
   Window root_ = 0;
   Duration startup_time_{0};
   std::map<std::string, Atom, std::less<>> atoms_;
+  // Under mutter: the X server's connection and root, and mutter's socket.
+  Display* host_dpy_ = nullptr;
+  Window host_root_ = 0;
+  std::string wayland_display_;
 };
 
 // Catches the X errors caused by the requests made while it lives:
@@ -167,12 +191,14 @@ class XSession {
 class ErrorTrap {
  public:
   explicit ErrorTrap(XSession& session);
+  // On one of the session's connections, dpy() or host_dpy().
+  ErrorTrap(XSession& session, Display* connection);
   // Waits until the server has answered every request sent since the trap was
   // made; true if any of them failed. Those errors are consumed.
   bool Failed();
 
  private:
-  XSession& session_;
+  Display* connection_;
   unsigned long first_serial_;
 };
 
