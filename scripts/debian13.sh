@@ -2,8 +2,9 @@
 # A fresh Debian 13 (trixie) root beside this machine's own release, made with
 # mmdebstrap from the archive this machine's apt uses, to build and test in:
 #   debian13.sh make ROOT        a bare root in ROOT (as root; needs mmdebstrap)
-#   debian13.sh run ROOT CMD...  CMD inside ROOT, with /proc, /dev, /sys and a
-#                                private /tmp and /dev/shm mounted for it
+#   debian13.sh run ROOT CMD...  CMD inside ROOT, with /proc, /dev, /sys, this
+#                                machine's /tmp and a private /dev/shm mounted
+#                                for it
 #   debian13.sh remove ROOT      unmounts and deletes ROOT
 set -euo pipefail
 
@@ -46,16 +47,22 @@ case "$verb" in
     mounted "$root/sys" || mount --rbind /sys "$root/sys"
     mounted "$root/dev" || mount --rbind /dev "$root/dev"
     mounted "$root/dev/shm" || mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-    mounted "$root/tmp" || mount -t tmpfs -o mode=1777 tmp "$root/tmp"
-    # As a booted system's tmpfiles make it: an X server started first would
-    # make it writable by root alone, and mutter's XWayland refuses that.
-    install -d -m 1777 "$root/tmp/.X11-unix"
+    # This machine's /tmp, not a private one: an X server takes a free display
+    # by the lock files there, and its socket's abstract name is this
+    # machine's, so behind a private /tmp two servers can take one display.
+    mounted "$root/tmp" || mount --bind /tmp "$root/tmp"
     [ -s "$root/etc/resolv.conf" ] || cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI="$CI"} "$@"
     ;;
   remove)
     unmount_all
+    # /tmp is bound from this machine's own file system, which
+    # --one-file-system does not keep the removal out of.
+    if awk -v r="$(realpath -m "$root")" '$2 == r || index($2, r "/") == 1 {found = 1} END {exit !found}' /proc/mounts; then
+      echo "debian13.sh: still mounted below $root; not removed" >&2
+      exit 1
+    fi
     rm -rf --one-file-system "$root"
     ;;
   *) usage ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), then configures and builds into build/.
+# Installs what is missing (Debian 12 or 13), then configures and builds into build/.
 #   setup.sh                       everything: the guides, every test, the bench
 #                                  and the package
 #   setup.sh --guides [--headless] the four guides alone, and with --headless

@@ -31,9 +31,16 @@ case $step in
     echo "${#entries[@]} desktop entries accepted"
     ;;
   metainfo)
-    appstreamcli validate --no-net "$dir"/root/usr/share/metainfo/*.metainfo.xml
+    options=(--no-net)
+    # The project has no homepage yet, and AppStream 1.0 warns of one missing
+    # (0.16 neither warns nor knows the tag): that one is taken as a note
+    # until the metainfo can name a homepage.
+    if ! appstreamcli --version | grep -qE 'version: 0\.'; then
+      options+=(--override=url-homepage-missing=info)
+    fi
+    appstreamcli validate "${options[@]}" "$dir"/root/usr/share/metainfo/*.metainfo.xml
     # The tree as a whole: each component's desktop entry and icon are there.
-    appstreamcli validate-tree --no-net "$dir/root"
+    appstreamcli validate-tree "${options[@]}" "$dir/root"
     ;;
   *)
     echo "unknown step: $step" >&2
