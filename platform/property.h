@@ -19,11 +19,17 @@ class Property {
   Property(const Property&) = delete;
 
   operator T() const { return (owner_->*Get)(); }
-  Property& operator=(T value) requires(kWritable) {
+  Property& operator=(T value)
+    requires(kWritable)
+  {
     (owner_->*Set)(value);
     return *this;
   }
-  Property& operator=(const Property& other) requires(kWritable) { return *this = static_cast<T>(other); }
+  Property& operator=(const Property& other)
+    requires(kWritable)
+  {
+    return *this = static_cast<T>(other);
+  }
 
   // Holds the value read, so that a member can be reached through it.
   struct Read {
@@ -41,8 +47,10 @@ class Property {
   // On std::ostream alone: a template over any stream would tie with the
   // test framework's own template for its messages.
   template <class Value = T>
-  requires requires(std::ostream& out, const Value& value) { out << value; }
-  friend std::ostream& operator<<(std::ostream& out, const Property& p) { return out << static_cast<Value>(p); }
+    requires requires(std::ostream& out, const Value& value) { out << value; }
+  friend std::ostream& operator<<(std::ostream& out, const Property& p) {
+    return out << static_cast<Value>(p);
+  }
 
  private:
   Owner* owner_;

@@ -74,8 +74,7 @@ bool WindowWatch::WaitFor(Clock::time_point deadline, const std::function<bool()
 
 void WindowWatch::Drain() {
   Clock::time_point unused;
-  WaitFor(
-      Clock::now(), [] { return false; }, [] { return false; }, &unused);
+  WaitFor(Clock::now(), [] { return false; }, [] { return false; }, &unused);
 }
 
 // Start-up: follow every new top-level until one of the child's is mapped.

@@ -79,10 +79,8 @@ TEST_P(ChangingDesktop, AWindowManagerThatDiesMidDragLeavesTheWindowWhereTheDrag
       << "the nudge took it to " << g.Origin() << g.app().Describe();
 
   desk::Drag(g.x(), g.At(guide.strip), g.At(guide.strip.x - 25, guide.strip.y + 15));
-  EXPECT_TRUE(g.WaitFor([&] {
-    return g.Origin() == Point{nudged.x - 25, nudged.y + 15};
-  })) << "with no manager left a drag took it to "
-      << g.Origin();
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Point{nudged.x - 25, nudged.y + 15}; }))
+      << "with no manager left a drag took it to " << g.Origin();
   EXPECT_TRUE(g.app().Running()) << g.app().Describe();
 }
 

@@ -362,7 +362,7 @@ TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
   form->Top = 200;
   const struct {
     void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::*button;
+    TBitBtn* TForm1::* button;
     int dx, dy;
   } cases[] = {
       {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0},

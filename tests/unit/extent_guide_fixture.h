@@ -44,7 +44,7 @@ class ExtentGuideTest : public CreatedForm {
   // window's top-left corner.
   struct Nudge {
     void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::*button;
+    TBitBtn* TForm1::* button;
     int dx, dy;
     TPoint cursor;
   };

@@ -46,7 +46,7 @@ TEST_F(LineGuide, KeepsItsSizeThoughTheStripReachesPastItAndIsCutToStripAndLine)
 
 TEST_F(LineGuide, ChipsRecolourTheLongLineAloneAndNeverTheShape) {
   const struct {
-    TPanel* TForm1::*chip;
+    TPanel* TForm1::* chip;
     void (TForm1::*click)(TObject*);
     TColor line;
   } clicks[] = {
@@ -71,7 +71,7 @@ TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
   form->Top = 200;
   const struct {
     void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::*button;
+    TBitBtn* TForm1::* button;
     int dy;
     TPoint cursor;  // from the window's top-left corner
   } cases[] = {

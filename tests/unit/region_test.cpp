@@ -90,7 +90,9 @@ TEST(WindowRegion, FollowsControlsThatMoved) {
 }
 
 TEST(HitTest, OnlyTheClientAnswerBecomesTheCaption) {
-  const struct { int given, expected; } cases[] = {{HTCLIENT, HTCAPTION}, {HTCAPTION, HTCAPTION}, {0, 0}, {5, 5}};
+  const struct {
+    int given, expected;
+  } cases[] = {{HTCLIENT, HTCAPTION}, {HTCAPTION, HTCAPTION}, {0, 0}, {5, 5}};
   for (const auto& c : cases) {
     TWMNCHitTest message;
     message.Result = c.given;

@@ -748,7 +748,9 @@ TEST(Session, RemovesOnlyTheDirectoriesOfDeadProcesses) {
     std::filesystem::create_directories(d / "home");
     std::ofstream(d / "app1.err") << "left over";
   }
-  { XSession x(320, 240, false); }
+  {
+    XSession x(320, 240, false);
+  }
   EXPECT_FALSE(std::filesystem::exists(crashed));
   EXPECT_TRUE(std::filesystem::exists(alive / "app1.err"));
   std::filesystem::remove_all(alive);

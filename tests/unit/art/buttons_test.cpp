@@ -168,18 +168,9 @@ TEST(ArrowButtonTest, OtherArrowsAreTheLeftArrowMovedPixelByPixel) {
     Point (*move)(Point);
   };
   const Case cases[] = {
-      {"right: mirrored", RightArrowButton,
-       [](Point p) {
-         return Point{14 - p.x, p.y};
-       }},
-      {"up: x and y exchanged", UpArrowButton,
-       [](Point p) {
-         return Point{p.y, p.x};
-       }},
-      {"down: up turned upside down", DownArrowButton,
-       [](Point p) {
-         return Point{p.y, 14 - p.x};
-       }},
+      {"right: mirrored", RightArrowButton, [](Point p) { return Point{14 - p.x, p.y}; }},
+      {"up: x and y exchanged", UpArrowButton, [](Point p) { return Point{p.y, p.x}; }},
+      {"down: up turned upside down", DownArrowButton, [](Point p) { return Point{p.y, 14 - p.x}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
