@@ -303,9 +303,9 @@ TEST_F(RowGuideErrorBox, OpensAsQuicklyForTheLongestTextTheFieldHoldsAsForAShort
   const double longest = seconds_to_box(std::string(32764, '8') + "xxx");
   RecordProperty("seconds_to_box", std::to_string(short_text) + " " + std::to_string(longest));
   std::cout << "keystroke to visible box, s: short text " << short_text << ", 32767 characters " << longest << "\n";
-  // The box lays out a cut of the text, never the whole of it: a layout of
-  // all 32767 characters takes seconds. The slack is for a busy machine,
-  // where one keystroke's box alone has taken a quarter of a second more.
+  // The box lays out a cut of the text, never the whole of it, so the
+  // longest text costs about what a short one does. The slack is for a busy
+  // machine, where the longest text's box once came 0.27 s behind.
   EXPECT_LT(longest, 3 * short_text + 0.5);
 }
 
