@@ -461,15 +461,18 @@ Rect DropDownArrow(const ExtentKeys& guide) {
   return {field.x + field.width, field.y, 39 - field.width, field.height};
 }
 
+// A rectangle's pixels of a screenshot, row by row.
+std::vector<Rgb> PixelsOf(const desk::Image& shot, const Rect& r) {
+  std::vector<Rgb> pixels;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
+  return pixels;
+}
+
 TEST_P(ExtentKeysTest, TheDropDownsArrowLosesTheHoverShadeOnceThePointerLeavesAfterAPick) {
   if (guide.drop_down_focused) Tap(XK_Escape);
   const Rect arrow = DropDownArrow(guide);
-  auto arrow_pixels = [&](const desk::Image& shot) {
-    std::vector<Rgb> pixels;
-    for (int y = arrow.y; y < arrow.y + arrow.height; ++y)
-      for (int x = arrow.x; x < arrow.x + arrow.width; ++x) pixels.push_back(shot.pixel(x, y));
-    return pixels;
-  };
+  auto arrow_pixels = [&](const desk::Image& shot) { return PixelsOf(shot, arrow); };
   const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
   ChooseWithTheMouse(4);
   ASSERT_TRUE(LinesAt(guide.divisions.at(4)));
@@ -489,12 +492,7 @@ TEST_P(ExtentKeysTest, TheDropDownsArrowLosesTheHoverShadeOnceThePointerLeavesAf
 TEST_P(ExtentKeysTest, TheDropDownsArrowTakesTheHoverShadeAgainWhenThePointerComesBackAfterAPick) {
   if (guide.drop_down_focused) Tap(XK_Escape);
   const Rect arrow = DropDownArrow(guide);
-  auto arrow_pixels = [&](const desk::Image& shot) {
-    std::vector<Rgb> pixels;
-    for (int y = arrow.y; y < arrow.y + arrow.height; ++y)
-      for (int x = arrow.x; x < arrow.x + arrow.width; ++x) pixels.push_back(shot.pixel(x, y));
-    return pixels;
-  };
+  auto arrow_pixels = [&](const desk::Image& shot) { return PixelsOf(shot, arrow); };
   const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
   desk::MovePointer(g.x(), g.At(guide.drop_down_arrow));
   ASSERT_TRUE(g.WaitFor([&] { return arrow_pixels(g.Shot()) != untouched; })) << "no hover shade at all";
