@@ -110,4 +110,8 @@ std::vector<int> RowsOfColour(const desk::Image& image, int x, Rgb colour);
 
 Rgb ToRgb(art::Rgb c);
 
+// Where two shots of the same size differ, outside `ignored`: how many pixels
+// and the first one, or nothing.
+::testing::AssertionResult SamePixels(const desk::Image& a, const desk::Image& b, Rect ignored = {});
+
 }  // namespace guides

@@ -67,25 +67,6 @@ std::string NameOf(const ::testing::TestParamInfo<const Guide*>& info) { return 
 
 Point Centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
-// Where two shots of the same size differ, outside `ignored`: how many pixels
-// and the first one, or nothing.
-::testing::AssertionResult SamePixels(const desk::Image& a, const desk::Image& b, Rect ignored = {}) {
-  if (a.width() != b.width() || a.height() != b.height())
-    return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height() << " and " << b.width() << "x"
-                                         << b.height();
-  long differing = 0;
-  std::optional<Point> first;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (x >= ignored.x && x < ignored.x + ignored.width && y >= ignored.y && y < ignored.y + ignored.height) continue;
-      if (a.pixel(x, y) == b.pixel(x, y)) continue;
-      ++differing;
-      if (!first) first = Point{x, y};
-    }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ, the first at " << *first;
-}
-
 ::testing::AssertionResult SameShape(GuideWindow& a, GuideWindow& b) {
   const desk::ShapeMask sa = a.Shape(), sb = b.Shape();
   if (sa.width() != sb.width() || sa.height() != sb.height())

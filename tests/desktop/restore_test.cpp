@@ -94,24 +94,6 @@ Seen Look(GuideWindow& g) {
   return {g.Geometry(), std::move(shot), desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE")};
 }
 
-::testing::AssertionResult SamePixels(const desk::Image& a, const desk::Image& b, std::optional<Rect> ignored) {
-  if (a.width() != b.width() || a.height() != b.height())
-    return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height() << " and " << b.width() << "x"
-                                         << b.height();
-  long differing = 0;
-  std::optional<Point> first;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const Rect r = ignored.value_or(Rect{});
-      if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) continue;
-      if (a.pixel(x, y) == b.pixel(x, y)) continue;
-      if (!first) first = Point{x, y};
-      ++differing;
-    }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ, the first at " << *first;
-}
-
 // The restored window comes to look as the closed one looked.
 ::testing::AssertionResult LooksAsItWas(GuideWindow& g, const Seen& was, const Guide& guide) {
   ::testing::AssertionResult same = ::testing::AssertionFailure();
@@ -119,7 +101,7 @@ Seen Look(GuideWindow& g) {
     const Seen now = Look(g);
     if (now.place != was.place) return bool(same = ::testing::AssertionFailure() << "at " << now.place);
     if (now.above != was.above) return bool(same = ::testing::AssertionFailure() << "above others: " << now.above);
-    return bool(same = SamePixels(now.shot, was.shot, guide.drop_down));
+    return bool(same = SamePixels(now.shot, was.shot, guide.drop_down.value_or(Rect{})));
   });
   return same;
 }
