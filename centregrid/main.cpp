@@ -1,4 +1,4 @@
-#include "centregrid/unit1.h"
+#include "centregrid/centre_grid_window.h"
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{"centregrid",
@@ -10,4 +10,7 @@ constexpr ProgramHelp kHelp{"centregrid",
                             "above other windows (press it again to let go), and the red cross closes it.",
                             {.copies = "the screen point of the centre, as x,y"}};
 
-int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }
+int main(int argc, char** argv) {
+  CentreGridWindow* window = nullptr;
+  return RunOverlayProgram(argc, argv, kHelp, window);
+}

@@ -1,4 +1,4 @@
-#include "colguide/unit1.h"
+#include "colguide/column_guide_window.h"
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{"colguide",
@@ -17,4 +17,7 @@ constexpr ProgramHelp kHelp{"colguide",
                              .colour = true,
                              .copies = "the width in pixels"}};
 
-int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }
+int main(int argc, char** argv) {
+  ColumnGuideWindow* window = nullptr;
+  return RunOverlayProgram(argc, argv, kHelp, window);
+}

@@ -1,4 +1,4 @@
-#include "lineguide/unit1.h"
+#include "lineguide/line_guide_window.h"
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{"lineguide",
@@ -10,4 +10,7 @@ constexpr ProgramHelp kHelp{"lineguide",
                             "again to let go), and the red cross closes it.",
                             {.colour = true, .copies = "the screen row of the line"}};
 
-int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }
+int main(int argc, char** argv) {
+  LineGuideWindow* window = nullptr;
+  return RunOverlayProgram(argc, argv, kHelp, window);
+}

@@ -102,7 +102,7 @@ class TForm : public TWinControl {
   TNotifyEvent OnClose;
 
  protected:
-  // Binds a handler of the derived form: .OnClick = Handler(&TForm1::BitBtn1Click)
+  // Binds a handler of the derived form: .OnClick = Handler(&RowGuideWindow::NudgeLeftClick)
   template <class F>
   TNotifyEvent Handler(void (F::*method)(TObject*)) {
     F* self = static_cast<F*>(this);

@@ -1,4 +1,4 @@
-#include "rowguide/unit1.h"
+#include "rowguide/row_guide_window.h"
 #include "shell/program.h"
 
 constexpr ProgramHelp kHelp{"rowguide",
@@ -17,4 +17,7 @@ constexpr ProgramHelp kHelp{"rowguide",
                              .colour = true,
                              .copies = "the height in pixels"}};
 
-int main(int argc, char** argv) { return RunOverlayProgram(argc, argv, kHelp, Form1); }
+int main(int argc, char** argv) {
+  RowGuideWindow* window = nullptr;
+  return RunOverlayProgram(argc, argv, kHelp, window);
+}

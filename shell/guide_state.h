@@ -41,5 +41,5 @@ void SaveGuideState(const ProgramHelp& help, const GuideState& state, std::FILE*
 
 // What the window is to do at start: what the command line asked, and where
 // it asked nothing, what the saved state holds (its place aside: see
-// TOverlayForm::OpenWhereSaved).
+// OverlayWindow::OpenWhereSaved).
 StartOptions WithSavedState(const StartOptions& asked, const GuideState& saved);

@@ -2,7 +2,7 @@
 // The start and end of every guide program.
 #include "platform/forms.h"
 #include "shell/command_line.h"
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
 // Answer the command line (with --restore, what the guide kept when it last
 // closed fills in what the options leave unasked); then initialise, create
@@ -16,7 +16,7 @@ int RunOverlayProgram(int argc, char** argv, const ProgramHelp& help, T*& form) 
   if (const std::optional<int> status = AnswerCommandLine(argc, argv, help, asked)) return *status;
   const std::optional<GuideState> saved = asked.restore ? LoadGuideState(help) : std::nullopt;
   Application->Initialize();
-  if (asked.at) TOverlayForm::OpenNextAt({asked.at->x, asked.at->y});
+  if (asked.at) OverlayWindow::OpenNextAt({asked.at->x, asked.at->y});
   Application->CreateForm(form);
   if (form == nullptr) return Application->Run();
   form->KeepStateOnClose(help);

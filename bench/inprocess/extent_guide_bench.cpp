@@ -1,6 +1,6 @@
 // What one re-cut and one extent change cost inside an extent guide (built
-// once with the row guide's form, once with the column guide's: GUIDE_UNIT
-// names its unit1.h), without the X server: the form is built as at start on
+// once with the row guide's window, once with the column guide's: GUIDE_HEADER
+// names its header, GUIDE_WINDOW its class), without the X server: the form is built as at start on
 // Qt's offscreen platform and never shown, so the shape goes no further than
 // the widget.
 #include <benchmark/benchmark.h>
@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include GUIDE_UNIT
+#include GUIDE_HEADER
 
 namespace {
 
-std::unique_ptr<TForm1> MakeForm() {
-  auto form = std::make_unique<TForm1>();
-  Form1 = form.get();
+std::unique_ptr<GUIDE_WINDOW> MakeForm() {
+  auto form = std::make_unique<GUIDE_WINDOW>();
   form->DoCreate();
   return form;
 }

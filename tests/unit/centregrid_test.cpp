@@ -12,8 +12,9 @@
 
 #include "art/centregrid.h"
 #include "art/label_face.h"
-#include "centregrid/unit1.h"
-#include "created_form.h"
+#include "centregrid/centre_grid_window.h"
+using WindowUnderTest = CentreGridWindow;
+#include "created_window.h"
 #include "pixels.h"
 #include "platform/qt/native.h"
 
@@ -71,10 +72,10 @@ bool Overlap(const TRect& a, const TRect& b) {
 }
 
 // The centre grid's window, built and created as at start, not yet shown.
-class CentreGrid : public CreatedForm {
+class CentreGrid : public CreatedWindow {
  protected:
   void SetUp() override {
-    CreatedForm::SetUp();
+    CreatedWindow::SetUp();
     for (int i = 0; i < form->ControlCount; ++i) by_name[form->Controls[i]->Name] = form->Controls[i];
   }
 
@@ -129,8 +130,8 @@ TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
   }
   EXPECT_EQ(images, 29);
   EXPECT_EQ(labels, 57);
-  EXPECT_EQ(Named("Panel1"), form->Panel1);
-  EXPECT_EQ(form->Panel1->ControlCount, 6);
+  EXPECT_EQ(Named("Panel1"), form->toolbar);
+  EXPECT_EQ(form->toolbar->ControlCount, 6);
 
   std::set<String> expected{"Panel1"};
   for (int i = 2; i <= 30; ++i) expected.insert("Image" + IntToStr(i));
@@ -179,7 +180,7 @@ TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
     EXPECT_EQ(bracket->Picture->Height(), 1);
   }
   EXPECT_EQ(form->Image2->BoundsRect, (TRect{3, 500, 724, 521}));
-  EXPECT_EQ(form->Panel1->BoundsRect, (TRect{298, 502, 431, 519}));
+  EXPECT_EQ(form->toolbar->BoundsRect, (TRect{298, 502, 431, 519}));
 }
 
 TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
@@ -219,13 +220,13 @@ TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
       const TControl* a = form->Controls[i];
       const TControl* b = form->Controls[j];
       if (!Overlap(a->BoundsRect, b->BoundsRect)) continue;
-      if (b == form->Panel1 && a == form->Image2) continue;
+      if (b == form->toolbar && a == form->Image2) continue;
       const bool allowed = own_mark.count(b) != 0 && own_mark[b] == a;  // the later one is the label
       EXPECT_TRUE(allowed) << a->Name << " and " << b->Name << " overlap";
       label_over_mark += allowed;
     }
   EXPECT_EQ(label_over_mark, 57);
-  const TRect strip = form->Image2->BoundsRect, panel = form->Panel1->BoundsRect;
+  const TRect strip = form->Image2->BoundsRect, panel = form->toolbar->BoundsRect;
   EXPECT_TRUE(panel.Left >= strip.Left && panel.Right <= strip.Right && panel.Top >= strip.Top &&
               panel.Bottom <= strip.Bottom);
 }
@@ -341,14 +342,15 @@ TEST_F(CentreGrid, LabelsShowTheirCaptionsCrispInTheLabelFaceAndTheirColours) {
 TEST_F(CentreGrid, ToolbarButtonsStandInOneRowInsideTheStrip) {
   const struct {
     TBitBtn* button;
-    TRect at;  // in Panel1
+    TRect at;  // in toolbar
   } buttons[] = {
-      {form->BitBtn1, {2, 2, 17, 15}},  {form->BitBtn2, {15, 2, 30, 15}}, {form->BitBtn3, {32, 2, 47, 15}},
-      {form->BitBtn4, {49, 2, 64, 15}}, {form->BitBtn6, {86, 2, 98, 15}}, {form->BitBtn7, {115, 2, 130, 15}},
+      {form->nudge_left, {2, 2, 17, 15}},   {form->nudge_right, {15, 2, 30, 15}},
+      {form->nudge_up, {32, 2, 47, 15}},    {form->nudge_down, {49, 2, 64, 15}},
+      {form->stay_on_top, {86, 2, 98, 15}}, {form->close_button, {115, 2, 130, 15}},
   };
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(buttons[i].button->Parent, form->Panel1);
-    EXPECT_EQ(form->Panel1->Controls[i], buttons[i].button) << "later buttons lie above earlier ones";
+    EXPECT_EQ(buttons[i].button->Parent, form->toolbar);
+    EXPECT_EQ(form->toolbar->Controls[i], buttons[i].button) << "later buttons lie above earlier ones";
     EXPECT_EQ(buttons[i].button->BoundsRect, buttons[i].at) << buttons[i].button->Name;
     EXPECT_EQ(buttons[i].button->NumGlyphs, 2);
     EXPECT_EQ(buttons[i].button->Glyph->Width(), 32);
@@ -361,14 +363,14 @@ TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
   form->Left = 300;
   form->Top = 200;
   const struct {
-    void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::* button;
+    void (CentreGridWindow::*click)(TObject*);
+    TBitBtn* CentreGridWindow::* button;
     int dx, dy;
   } cases[] = {
-      {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0},
-      {&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0},
-      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1},
-      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1},
+      {&CentreGridWindow::NudgeRightClick, &CentreGridWindow::nudge_right, +1, 0},
+      {&CentreGridWindow::NudgeLeftClick, &CentreGridWindow::nudge_left, -1, 0},
+      {&CentreGridWindow::NudgeUpClick, &CentreGridWindow::nudge_up, 0, -1},
+      {&CentreGridWindow::NudgeDownClick, &CentreGridWindow::nudge_down, 0, +1},
   };
   const Pixels shape = Shape();
   for (const auto& c : cases) {
@@ -389,7 +391,7 @@ TEST_F(CentreGrid, NudgesMoveTheWindowOnePixelAndLeaveThePointerAlone) {
   }
   EXPECT_EQ(Shape(), shape) << "the shape is held in window coordinates";
   form->Left = 1;
-  for (int i = 0; i < 3; ++i) form->BitBtn1Click(form->BitBtn1);
+  for (int i = 0; i < 3; ++i) form->NudgeLeftClick(form->nudge_left);
   EXPECT_EQ(form->Left, -2) << "no bound";
 }
 
@@ -398,14 +400,14 @@ TEST_F(CentreGrid, StayOnTopGoesAboveAndBackKeepingPlaceAndShape) {
   const int left = form->Left, top = form->Top;
   const Pixels shape = Shape();
   for (const bool on_top : {true, false, true}) {
-    form->BitBtn6->SetFocus();
-    form->BitBtn6Click(form->BitBtn6);
+    form->stay_on_top->SetFocus();
+    form->StayOnTopClick(form->stay_on_top);
     EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
     EXPECT_EQ(form->Top, top);
     EXPECT_EQ(Shape(), shape);
-    EXPECT_FALSE(form->BitBtn6->Focused);
+    EXPECT_FALSE(form->stay_on_top->Focused);
   }
   EXPECT_EQ(LiveRegionCount(), 0);
 }
@@ -417,7 +419,7 @@ TEST_F(CentreGrid, APressOnItsOwnSurfaceDragsAndCloseHidesTheWindow) {
   EXPECT_EQ(message.Result, HTCAPTION);
   form->Show();
   ASSERT_TRUE(form->Showing);
-  form->BitBtn7Click(form->BitBtn7);
+  form->CloseClick(form->close_button);
   EXPECT_FALSE(form->Showing);
 }
 

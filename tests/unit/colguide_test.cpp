@@ -1,8 +1,9 @@
 // What the column guide does differently from the row guide: its layout, the
 // width rule at 213, its worked columns, the caption marks on its lines and
 // its toolbar's places. What the two share is tested through the row guide.
-#include "colguide/unit1.h"
+#include "colguide/column_guide_window.h"
 
+using WindowUnderTest = ColumnGuideWindow;
 #include "extent_guide_fixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(ColumnGuide, TheHorizontalScrollBarIsNineHighFromTheStartAndAfterTheToggl
   const std::vector<TRect> shape = Shape();
   for (int click = 0; click < 2; ++click) {
     EXPECT_EQ(form->ScrollBar1->BoundsRect, (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
-    form->BitBtn6Click(form->BitBtn6);
+    form->StayOnTopClick(form->stay_on_top);
   }
   EXPECT_TRUE(SameShape(Shape(), shape));
 }
@@ -168,10 +169,10 @@ TEST_F(ColumnGuide, EveryLineButTheNearEdgeLineCarriesAFewDarkPixelsHalfWayDown)
 // --- the toolbar -------------------------------------------------------------
 
 TEST_F(ColumnGuide, NudgesPutTheCursorSixPixelsIntoThePressedButtonFromTheNewPlace) {
-  ExpectNudges({{&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {20, 494}},
-                {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {33, 494}},
-                {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {50, 494}},
-                {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {67, 494}}});
+  ExpectNudges({{&ColumnGuideWindow::NudgeLeftClick, &ColumnGuideWindow::nudge_left, -1, 0, {20, 494}},
+                {&ColumnGuideWindow::NudgeRightClick, &ColumnGuideWindow::nudge_right, +1, 0, {33, 494}},
+                {&ColumnGuideWindow::NudgeUpClick, &ColumnGuideWindow::nudge_up, 0, -1, {50, 494}},
+                {&ColumnGuideWindow::NudgeDownClick, &ColumnGuideWindow::nudge_down, 0, +1, {67, 494}}});
 }
 
 TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
@@ -182,7 +183,7 @@ TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
   const std::vector<TRect> shape = Shape();
   const Columns at = Dividers();
   for (const bool on_top : {true, false}) {
-    form->BitBtn6Click(form->BitBtn6);
+    form->StayOnTopClick(form->stay_on_top);
     EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->Width, 400);
     EXPECT_TRUE(SameShape(Shape(), shape));

@@ -1,7 +1,7 @@
 #pragma once
 // A guide with an extent (the row or the column guide), built and created as
-// at start and not yet shown. Include the guide's unit1.h before this header:
-// each guide's tests are a program of their own, with that guide's TForm1.
+// at start and not yet shown. Name the guide's window class WindowUnderTest
+// before this header: each guide's tests are a program of their own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "created_form.h"
+#include "created_window.h"
 #include "pixels.h"
 
 using Coordinates = std::vector<int>;  // of divider lines 1 to 8, or of some of them
 
 template <Axis kAxis>
-class ExtentGuideTest : public CreatedForm {
+class ExtentGuideTest : public CreatedWindow {
  protected:
   // Where a line stands: its Top in the row guide, its Left in the column guide.
   static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
@@ -43,8 +43,8 @@ class ExtentGuideTest : public CreatedForm {
   // A nudge button and where the cursor lands after its click, from the
   // window's top-left corner.
   struct Nudge {
-    void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::* button;
+    void (WindowUnderTest::*click)(TObject*);
+    TBitBtn* WindowUnderTest::* button;
     int dx, dy;
     TPoint cursor;
   };

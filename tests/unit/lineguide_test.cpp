@@ -4,14 +4,15 @@
 #include <set>
 #include <utility>
 
-#include "lineguide/unit1.h"
-#include "created_form.h"
+#include "lineguide/line_guide_window.h"
+using WindowUnderTest = LineGuideWindow;
+#include "created_window.h"
 #include "pixels.h"
 
 namespace {
 
 // The line guide's window, built and created as at start, not yet shown.
-class LineGuide : public CreatedForm {
+class LineGuide : public CreatedWindow {
  protected:
   Pixels Shape() const { return ShapePixels(form->Handle); }
   std::vector<TPanel*> ShortLines() const {
@@ -46,13 +47,15 @@ TEST_F(LineGuide, KeepsItsSizeThoughTheStripReachesPastItAndIsCutToStripAndLine)
 
 TEST_F(LineGuide, ChipsRecolourTheLongLineAloneAndNeverTheShape) {
   const struct {
-    TPanel* TForm1::* chip;
-    void (TForm1::*click)(TObject*);
+    TPanel* LineGuideWindow::* chip;
+    void (LineGuideWindow::*click)(TObject*);
     TColor line;
   } clicks[] = {
-      {&TForm1::Panel2, &TForm1::Panel2Click, clRed},  {&TForm1::Panel2, &TForm1::Panel2Click, clRed},
-      {&TForm1::Panel3, &TForm1::Panel3Click, clBlue}, {&TForm1::Panel3, &TForm1::Panel3Click, clBlue},
-      {&TForm1::Panel2, &TForm1::Panel2Click, clRed},
+      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
+      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
+      {&LineGuideWindow::Panel3, &LineGuideWindow::Panel3Click, clBlue},
+      {&LineGuideWindow::Panel3, &LineGuideWindow::Panel3Click, clBlue},
+      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
   };
   EXPECT_EQ(form->Panel13->Color, clBlue);
   for (const auto& c : clicks) {
@@ -70,13 +73,13 @@ TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
   form->Left = 300;
   form->Top = 200;
   const struct {
-    void (TForm1::*click)(TObject*);
-    TBitBtn* TForm1::* button;
+    void (LineGuideWindow::*click)(TObject*);
+    TBitBtn* LineGuideWindow::* button;
     int dy;
     TPoint cursor;  // from the window's top-left corner
   } cases[] = {
-      {&TForm1::BitBtn3Click, &TForm1::BitBtn3, -1, {11, 23}},
-      {&TForm1::BitBtn4Click, &TForm1::BitBtn4, +1, {11, 38}},
+      {&LineGuideWindow::NudgeUpClick, &LineGuideWindow::nudge_up, -1, {11, 23}},
+      {&LineGuideWindow::NudgeDownClick, &LineGuideWindow::nudge_down, +1, {11, 38}},
   };
   const Pixels shape = Shape();
   for (const auto& c : cases) {
@@ -104,8 +107,8 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
   form->Panel2Click(form->Panel2);
   const int left = form->Left, top = form->Top;
   for (const bool on_top : {true, false, true}) {
-    form->BitBtn6->SetFocus();
-    form->BitBtn6Click(form->BitBtn6);
+    form->stay_on_top->SetFocus();
+    form->StayOnTopClick(form->stay_on_top);
     EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
@@ -114,7 +117,7 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
     EXPECT_EQ(form->Height, 69);
     EXPECT_EQ(Shape(), StripAndLine());
     EXPECT_EQ(form->Panel13->Color, clRed);
-    EXPECT_FALSE(form->BitBtn6->Focused);
+    EXPECT_FALSE(form->stay_on_top->Focused);
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -122,7 +125,7 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
 TEST_F(LineGuide, CloseHidesTheWindow) {
   form->Show();
   ASSERT_TRUE(form->Showing);
-  form->BitBtn7Click(form->BitBtn7);
+  form->CloseClick(form->close_button);
   EXPECT_FALSE(form->Showing);
 }
 

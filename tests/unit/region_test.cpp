@@ -6,7 +6,7 @@
 #include "pixels.h"
 #include "platform/forms.h"
 #include "region_support.h"
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 #include "shell/window_region.h"
 
 namespace {

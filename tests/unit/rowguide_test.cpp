@@ -1,5 +1,6 @@
-#include "rowguide/unit1.h"
+#include "rowguide/row_guide_window.h"
 
+using WindowUnderTest = RowGuideWindow;
 #include "extent_guide_fixture.h"
 
 namespace {
@@ -260,15 +261,15 @@ TEST_F(RowGuide, ThePressOnTheWindowsOwnSurfaceLandsOnTheCaption) {
 // --- the toolbar -------------------------------------------------------------
 
 TEST_F(RowGuide, NudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
-  ExpectNudges({{&TForm1::BitBtn1Click, &TForm1::BitBtn1, -1, 0, {25, 55}},
-                {&TForm1::BitBtn2Click, &TForm1::BitBtn2, +1, 0, {25, 71}},
-                {&TForm1::BitBtn3Click, &TForm1::BitBtn3, 0, -1, {25, 87}},
-                {&TForm1::BitBtn4Click, &TForm1::BitBtn4, 0, +1, {25, 102}}});
+  ExpectNudges({{&RowGuideWindow::NudgeLeftClick, &RowGuideWindow::nudge_left, -1, 0, {25, 55}},
+                {&RowGuideWindow::NudgeRightClick, &RowGuideWindow::nudge_right, +1, 0, {25, 71}},
+                {&RowGuideWindow::NudgeUpClick, &RowGuideWindow::nudge_up, 0, -1, {25, 87}},
+                {&RowGuideWindow::NudgeDownClick, &RowGuideWindow::nudge_down, 0, +1, {25, 102}}});
 }
 
 TEST_F(RowGuide, NudgingHasNoBound) {
   form->Left = 1;
-  for (int i = 0; i < 3; ++i) form->BitBtn1Click(form->BitBtn1);
+  for (int i = 0; i < 3; ++i) form->NudgeLeftClick(form->nudge_left);
   EXPECT_EQ(form->Left, -2);
 }
 
@@ -282,8 +283,8 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
   const auto shape = Shape();
   const Rows rows = Dividers();
   for (const bool on_top : {true, false}) {
-    form->BitBtn6->SetFocus();
-    form->BitBtn6Click(form->BitBtn6);
+    form->stay_on_top->SetFocus();
+    form->StayOnTopClick(form->stay_on_top);
     EXPECT_EQ(form->TopMost, on_top);
     EXPECT_EQ(form->FormStyle, on_top ? fsStayOnTop : fsNormal);
     EXPECT_EQ(form->Left, left);
@@ -296,14 +297,14 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
     EXPECT_EQ(form->ScrollBar1->Left, 3);
     EXPECT_EQ(form->ScrollBar1->Width, 9);
     EXPECT_EQ(form->Label1->Caption, " 400");
-    EXPECT_FALSE(form->BitBtn6->Focused);
+    EXPECT_FALSE(form->stay_on_top->Focused);
   }
 }
 
 TEST_F(RowGuide, CloseHidesTheWindow) {
   form->Show();
   ASSERT_TRUE(form->Showing);
-  form->BitBtn7Click(form->BitBtn7);
+  form->CloseClick(form->close_button);
   EXPECT_FALSE(form->Showing);
 }
 

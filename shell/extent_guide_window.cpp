@@ -1,4 +1,4 @@
-#include "shell/extent.h"
+#include "shell/extent_guide_window.h"
 
 #include <algorithm>
 #include <string>
@@ -82,10 +82,10 @@ void ColourLines(const ExtentGuide& g, TColor colour) {
 
 // --- the window --------------------------------------------------------------
 
-TExtentGuideForm::TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent)
-    : TOverlayForm(window, {.nudge_moves_cursor = true}), axis_(axis), min_extent_(min_extent) {}
+ExtentGuideWindow::ExtentGuideWindow(const WindowLayout& window, Axis axis, int min_extent)
+    : OverlayWindow(window, {.nudge_moves_cursor = true}), axis_(axis), min_extent_(min_extent) {}
 
-ExtentGuide TExtentGuideForm::Guide() {
+ExtentGuide ExtentGuideWindow::Guide() {
   return {axis_,
           min_extent_,
           this,
@@ -95,46 +95,46 @@ ExtentGuide TExtentGuideForm::Guide() {
           {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9, Panel10, Panel11, Panel12, Panel13}};
 }
 
-void TExtentGuideForm::FormCreate(TObject* Sender) {
-  TOverlayForm::FormCreate(Sender);
+void ExtentGuideWindow::FormCreate(TObject* Sender) {
+  OverlayWindow::FormCreate(Sender);
   Label1->Caption = " " + IntToStr(axis_ == Axis::Vertical ? Image25->Height : Image25->Width);
 }
 
-void TExtentGuideForm::ScrollBar1Change(TObject* Sender) {
+void ExtentGuideWindow::ScrollBar1Change(TObject* Sender) {
   UpdateExtent(Guide(), DivisionCount);
   FormCreate(Sender);
 }
 
-void TExtentGuideForm::ComboBox1Change(TObject* Sender) {
+void ExtentGuideWindow::ComboBox1Change(TObject* Sender) {
   Divide(Guide(), DivisionCount);
   FormCreate(Sender);
 }
 
-void TExtentGuideForm::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
-void TExtentGuideForm::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
+void ExtentGuideWindow::Panel2Click(TObject*) { ColourLines(Guide(), clRed); }
+void ExtentGuideWindow::Panel3Click(TObject*) { ColourLines(Guide(), clBlue); }
 
-void TExtentGuideForm::DoAsAsked(const StartOptions& asked) {
+void ExtentGuideWindow::DoAsAsked(const StartOptions& asked) {
   // The scroll bar's own change event runs the extent update; at the
   // position it already holds it fires none, as a drag that ends there.
   if (asked.extent) ScrollBar1->Position = *asked.extent;
   if (asked.divisions) PickFromList(*ComboBox1, *asked.divisions);
-  TOverlayForm::DoAsAsked(asked);
+  OverlayWindow::DoAsAsked(asked);
 }
 
-GuideState TExtentGuideForm::CurrentState() {
-  GuideState state = TOverlayForm::CurrentState();
+GuideState ExtentGuideWindow::CurrentState() {
+  GuideState state = OverlayWindow::CurrentState();
   state.extent = ScrollBar1->Position;
   state.divisions = PlacesLines(DivisionCount) ? DivisionCount : 0;
   return state;
 }
 
-std::optional<String> TExtentGuideForm::Measure() {
+std::optional<String> ExtentGuideWindow::Measure() {
   const String caption = Label1->Caption;
   return caption.substr(std::min(caption.find_first_not_of(' '), caption.size()));
 }
 
 // The window follows the extent above its minimum.
-TPoint TExtentGuideForm::SizeAsAsked(const StartOptions& asked) {
+TPoint ExtentGuideWindow::SizeAsAsked(const StartOptions& asked) {
   const int extent = std::max(asked.extent.value_or(ScrollBar1->Position), min_extent_);
   const int p = extent > min_extent_ ? extent : (axis_ == Axis::Vertical ? ClientHeight : ClientWidth);
   return axis_ == Axis::Vertical ? TPoint{ClientWidth, p} : TPoint{p, ClientHeight};
@@ -142,14 +142,14 @@ TPoint TExtentGuideForm::SizeAsAsked(const StartOptions& asked) {
 
 // --- keys --------------------------------------------------------------------
 
-void TExtentGuideForm::KeyDown(WORD& Key, TShiftState Shift) {
+void ExtentGuideWindow::KeyDown(WORD& Key, TShiftState Shift) {
   if (ExtentKey(Key, Shift))
     Key = 0;
   else
-    TOverlayForm::KeyDown(Key, Shift);
+    OverlayWindow::KeyDown(Key, Shift);
 }
 
-bool TExtentGuideForm::ExtentKey(WORD key, TShiftState shift) {
+bool ExtentGuideWindow::ExtentKey(WORD key, TShiftState shift) {
   if (shift & (ssCtrl | ssAlt)) return false;
   // Through the scroll bar's position, as its arrows go: it keeps P within
   // its limits, and its change event runs the extent update once per change.

@@ -3,11 +3,9 @@
 // vertical guide lines standing on it, a width between 213 and 1024 and 2 to 9
 // equal columns. The row guide turned through a right angle: the controls and
 // the handlers are the extent guide's.
-#include "shell/extent.h"
+#include "shell/extent_guide_window.h"
 
-class TForm1 : public TExtentGuideForm {
+class ColumnGuideWindow : public ExtentGuideWindow {
  public:
-  TForm1();
+  ColumnGuideWindow();
 };
-
-extern TForm1* Form1;

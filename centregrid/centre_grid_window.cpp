@@ -1,4 +1,4 @@
-#include "centregrid/unit1.h"
+#include "centregrid/centre_grid_window.h"
 
 #include <iterator>
 
@@ -6,8 +6,6 @@
 #include "art/centregrid.h"
 #include "art/label_face.h"
 #include "shell/bitmap.h"
-
-TForm1* Form1 = nullptr;
 
 // The layout table stays as laid out: one control a row, in columns.
 // clang-format off
@@ -17,9 +15,9 @@ namespace {
 template <class T>
 struct Field {
   const char* name = nullptr;
-  T* TForm1::*member = nullptr;
+  T* CentreGridWindow::*member = nullptr;
 };
-#define FIELD(control) Field{#control, &TForm1::control}
+#define FIELD(control) Field{#control, &CentreGridWindow::control}
 
 // Step n of the template stands on the columns 40 n either side of the centre
 // column (step 0 on the centre column alone). Each column carries a mark and a
@@ -68,14 +66,14 @@ int MarkHeight(int n) { return n == 0 ? 465 : 471 + 3 * n; }
 // A label stands 2 left of its column, so the mark runs through its third
 // pixel column.
 int LabelLeft(const Field<TLabel>& label, int column) {
-  if (label.member == &TForm1::Label18) return 2;  // the one exception: one right of the rule
+  if (label.member == &CentreGridWindow::Label18) return 2;  // the one exception: one right of the rule
   return column - 2;
 }
 
 }  // namespace
 
-TForm1::TForm1()
-    : TOverlayForm({.Left = 40, .Top = 10,  // opened here, as designed
+CentreGridWindow::CentreGridWindow()
+    : OverlayWindow({.Left = 40, .Top = 10,  // opened here, as designed
                     .ClientWidth = 727, .ClientHeight = 521,
                     .Position = poDesigned},
                    {.nudge_moves_cursor = false}) {  // a nudge leaves the pointer where it is
@@ -112,27 +110,27 @@ TForm1::TForm1()
   }
 
   // Name     Kind     Parent, Left, Top, Width, Height, look and settings, event
-  Panel1  = new TPanel({.Name = "Panel1", .Parent = this, .Left = 298, .Top = 502, .Width = 133, .Height = 17,
+  toolbar  = new TPanel({.Name = "Panel1", .Parent = this, .Left = 298, .Top = 502, .Width = 133, .Height = 17,
                         .Color = clBtnFace, .BevelOuter = bvRaised});
-  BitBtn1 = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 2, .Top = 2, .Width = 15, .Height = 13,
+  nudge_left = new TBitBtn({.Name = "BitBtn1", .Parent = toolbar, .Left = 2, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn1Click), .AccessibleName = kMoveLeftName});
-  BitBtn2 = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 15, .Top = 2, .Width = 15, .Height = 13,
+                         .OnClick = Handler(&CentreGridWindow::NudgeLeftClick), .AccessibleName = kMoveLeftName});
+  nudge_right = new TBitBtn({.Name = "BitBtn2", .Parent = toolbar, .Left = 15, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn2Click), .AccessibleName = kMoveRightName});
-  BitBtn3 = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 32, .Top = 2, .Width = 15, .Height = 13,
+                         .OnClick = Handler(&CentreGridWindow::NudgeRightClick), .AccessibleName = kMoveRightName});
+  nudge_up = new TBitBtn({.Name = "BitBtn3", .Parent = toolbar, .Left = 32, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn3Click), .AccessibleName = kMoveUpName});
-  BitBtn4 = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 49, .Top = 2, .Width = 15, .Height = 13,
+                         .OnClick = Handler(&CentreGridWindow::NudgeUpClick), .AccessibleName = kMoveUpName});
+  nudge_down = new TBitBtn({.Name = "BitBtn4", .Parent = toolbar, .Left = 49, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn4Click), .AccessibleName = kMoveDownName});
-  BitBtn6 = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 86, .Top = 2, .Width = 12, .Height = 13,
+                         .OnClick = Handler(&CentreGridWindow::NudgeDownClick), .AccessibleName = kMoveDownName});
+  stay_on_top = new TBitBtn({.Name = "BitBtn6", .Parent = toolbar, .Left = 86, .Top = 2, .Width = 12, .Height = 13,
                          .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn6Click), .AccessibleName = kStayOnTopName});
-  BitBtn7 = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 115, .Top = 2, .Width = 15, .Height = 13,
+                         .OnClick = Handler(&CentreGridWindow::StayOnTopClick), .AccessibleName = kStayOnTopName});
+  close_button = new TBitBtn({.Name = "BitBtn7", .Parent = toolbar, .Left = 115, .Top = 2, .Width = 15, .Height = 13,
                          .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
-                         .OnClick = Handler(&TForm1::BitBtn7Click), .AccessibleName = kCloseName});
+                         .OnClick = Handler(&CentreGridWindow::CloseClick), .AccessibleName = kCloseName});
 
-  OnCreate = Handler(&TForm1::FormCreate);
+  OnCreate = Handler(&CentreGridWindow::FormCreate);
 }
 // clang-format on

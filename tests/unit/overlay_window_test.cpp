@@ -4,20 +4,20 @@
 
 #include <stdexcept>
 
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
 namespace {
 
 // A window with the stay-on-top button alone, whose re-cut can be made to fail.
-class SmallGuide : public TOverlayForm {
+class SmallGuide : public OverlayWindow {
  public:
-  SmallGuide() : TOverlayForm({.ClientWidth = 60, .ClientHeight = 20}, {.nudge_moves_cursor = true}) {
-    Panel1 = new TPanel({.Name = "Panel1", .Parent = this, .Left = 5, .Top = 2, .Width = 40, .Height = 16});
-    BitBtn6 = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 2, .Top = 2, .Width = 15, .Height = 13});
+  SmallGuide() : OverlayWindow({.ClientWidth = 60, .ClientHeight = 20}, {.nudge_moves_cursor = true}) {
+    toolbar = new TPanel({.Name = "Panel1", .Parent = this, .Left = 5, .Top = 2, .Width = 40, .Height = 16});
+    stay_on_top = new TBitBtn({.Name = "BitBtn6", .Parent = toolbar, .Left = 2, .Top = 2, .Width = 15, .Height = 13});
   }
   void FormCreate(TObject* Sender) override {
     if (recut_fails) throw std::runtime_error("no region");
-    TOverlayForm::FormCreate(Sender);
+    OverlayWindow::FormCreate(Sender);
   }
   bool recut_fails = false;
 };
@@ -26,15 +26,15 @@ TEST(OverlayForm, StayOnTopFlipsTopMostOnlyOnceTheRecutWentThrough) {
   SmallGuide form;
   form.Show();
   form.recut_fails = true;
-  EXPECT_THROW(form.BitBtn6Click(form.BitBtn6), std::runtime_error);
+  EXPECT_THROW(form.StayOnTopClick(form.stay_on_top), std::runtime_error);
   EXPECT_EQ(form.FormStyle, fsStayOnTop) << "the style changed before the re-cut";
   EXPECT_FALSE(form.TopMost) << "the failed re-cut leaves TopMost as it was";
   // The next click asks for the same band again, and this time completes.
   form.recut_fails = false;
-  form.BitBtn6Click(form.BitBtn6);
+  form.StayOnTopClick(form.stay_on_top);
   EXPECT_EQ(form.FormStyle, fsStayOnTop);
   EXPECT_TRUE(form.TopMost);
-  form.BitBtn6Click(form.BitBtn6);
+  form.StayOnTopClick(form.stay_on_top);
   EXPECT_EQ(form.FormStyle, fsNormal);
   EXPECT_FALSE(form.TopMost);
 }
@@ -43,9 +43,9 @@ TEST(OverlayForm, StayOnTopFlipsTopMostOnlyOnceTheRecutWentThrough) {
 // row guide does (it thins its scroll bar again after the toggle).
 class OwnToggleGuide : public SmallGuide {
  public:
-  OwnToggleGuide() { BitBtn6->OnClick = Handler(&OwnToggleGuide::BitBtn6Click); }
-  void BitBtn6Click(TObject* Sender) {
-    TOverlayForm::BitBtn6Click(Sender);
+  OwnToggleGuide() { stay_on_top->OnClick = Handler(&OwnToggleGuide::StayOnTopClick); }
+  void StayOnTopClick(TObject* Sender) {
+    OverlayWindow::StayOnTopClick(Sender);
     own_handler_saw.push_back(TopMost);
   }
   std::vector<bool> own_handler_saw;  // TopMost after each toggle

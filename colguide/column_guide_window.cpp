@@ -1,10 +1,8 @@
-#include "colguide/unit1.h"
+#include "colguide/column_guide_window.h"
 
 #include "art/buttons.h"
 #include "art/stripes.h"
 #include "shell/bitmap.h"
-
-TForm1* Form1 = nullptr;
 
 // The layout table stays as laid out: one control a row, in columns.
 // clang-format off
@@ -22,51 +20,51 @@ TPanel::Props GuideLine(TWinControl* parent, const char* name, int left, const c
 
 }  // namespace
 
-TForm1::TForm1()
-    : TExtentGuideForm({.Left = 322, .Top = 16,  // not used: the window opens centred
+ColumnGuideWindow::ColumnGuideWindow()
+    : ExtentGuideWindow({.Left = 322, .Top = 16,  // not used: the window opens centred
                         .ClientWidth = 214, .ClientHeight = 521,
                         .Position = poDesktopCenter},
                        Axis::Horizontal, 213) {
   // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
   Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 480, .Width = 213, .Height = 42,
                            .Picture = ToBitmap(art::ColumnStripe())});
-  Panel1     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 12, .Top = 485, .Width = 133, .Height = 19,
+  toolbar     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 12, .Top = 485, .Width = 133, .Height = 19,
                            .Color = clBtnFace, .BevelOuter = bvRaised});
-  Label1     = new TLabel({.Name = "Label1", .Parent = Panel1, .Left = 68, .Top = 3, .Width = 20, .Height = 14,
+  Label1     = new TLabel({.Name = "Label1", .Parent = toolbar, .Left = 68, .Top = 3, .Width = 20, .Height = 14,
                            .Color = clYellow, .Transparent = false, .Font = kLabelFont,
                            .AutoSize = true, .MinWidth = 20, .Caption = "", .AccessibleName = "Width in pixels"});
-  BitBtn1    = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 2, .Top = 3, .Width = 15, .Height = 12,
+  nudge_left    = new TBitBtn({.Name = "BitBtn1", .Parent = toolbar, .Left = 2, .Top = 3, .Width = 15, .Height = 12,
                             .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn1Click), .AccessibleName = kMoveLeftName});
-  BitBtn2    = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 15, .Top = 3, .Width = 15, .Height = 13,
-                            .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,  // over BitBtn1's last two columns
-                            .OnClick = Handler(&TForm1::BitBtn2Click), .AccessibleName = kMoveRightName});
-  BitBtn3    = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 32, .Top = 3, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&ColumnGuideWindow::NudgeLeftClick), .AccessibleName = kMoveLeftName});
+  nudge_right    = new TBitBtn({.Name = "BitBtn2", .Parent = toolbar, .Left = 15, .Top = 3, .Width = 15, .Height = 13,
+                            .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,  // over nudge_left's last two columns
+                            .OnClick = Handler(&ColumnGuideWindow::NudgeRightClick), .AccessibleName = kMoveRightName});
+  nudge_up    = new TBitBtn({.Name = "BitBtn3", .Parent = toolbar, .Left = 32, .Top = 3, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn3Click), .AccessibleName = kMoveUpName});
-  BitBtn4    = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 49, .Top = 3, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&ColumnGuideWindow::NudgeUpClick), .AccessibleName = kMoveUpName});
+  nudge_down    = new TBitBtn({.Name = "BitBtn4", .Parent = toolbar, .Left = 49, .Top = 3, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn4Click), .AccessibleName = kMoveDownName});
-  BitBtn6    = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 99, .Top = 3, .Width = 12, .Height = 13,
+                            .OnClick = Handler(&ColumnGuideWindow::NudgeDownClick), .AccessibleName = kMoveDownName});
+  stay_on_top    = new TBitBtn({.Name = "BitBtn6", .Parent = toolbar, .Left = 99, .Top = 3, .Width = 12, .Height = 13,
                             .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn6Click), .AccessibleName = kStayOnTopName});
-  BitBtn7    = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 115, .Top = 3, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&ColumnGuideWindow::StayOnTopClick), .AccessibleName = kStayOnTopName});
+  close_button    = new TBitBtn({.Name = "BitBtn7", .Parent = toolbar, .Left = 115, .Top = 3, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn7Click), .AccessibleName = kCloseName});
+                            .OnClick = Handler(&ColumnGuideWindow::CloseClick), .AccessibleName = kCloseName});
   ScrollBar1 = new TScrollBar({.Name = "ScrollBar1", .Parent = this, .Left = 13, .Top = 508, .Width = 184, .Height = 9,
                                .Kind = sbHorizontal, .Min = 213, .Max = 1024, .Position = 213,
                                .PageSize = 0, .SmallChange = 1, .LargeChange = 1,
-                               .OnChange = Handler(&TForm1::ScrollBar1Change), .AccessibleName = "Width"});
+                               .OnChange = Handler(&ColumnGuideWindow::ScrollBar1Change), .AccessibleName = "Width"});
   ComboBox1  = new TComboBox({.Name = "ComboBox1", .Parent = this, .Left = 160, .Top = 483, .Width = 39, .Height = 22,
                               .Style = csDropDown, .Color = clWindow, .Font = kDropDownFont,
                               .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "col",
                               .ItemHeight = 14, .DropDownCount = 8, .Sorted = false, .TabStop = true,
-                              .OnChange = Handler(&TForm1::ComboBox1Change), .AccessibleName = "Columns"});
+                              .OnChange = Handler(&ColumnGuideWindow::ComboBox1Change), .AccessibleName = "Columns"});
   Panel2     = new TPanel({.Name = "Panel2", .Parent = this, .Left = 148, .Top = 485, .Width = 9, .Height = 9,
-                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click),
+                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&ColumnGuideWindow::Panel2Click),
                            .AccessibleName = kRedChipName});
   Panel3     = new TPanel({.Name = "Panel3", .Parent = this, .Left = 148, .Top = 495, .Width = 9, .Height = 9,
-                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click),
+                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&ColumnGuideWindow::Panel3Click),
                            .AccessibleName = kBlueChipName});
   Panel4     = new TPanel(GuideLine(this, "Panel4", 0, ""));  // the near edge line
   Panel5     = new TPanel(GuideLine(this, "Panel5", 212));    // the far edge line, at P - 1
@@ -79,6 +77,6 @@ TForm1::TForm1()
   Panel12    = new TPanel(GuideLine(this, "Panel12", 0));
   Panel13    = new TPanel(GuideLine(this, "Panel13", 0));
 
-  OnCreate = Handler(&TForm1::FormCreate);
+  OnCreate = Handler(&ColumnGuideWindow::FormCreate);
 }
 // clang-format on

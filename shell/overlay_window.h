@@ -1,8 +1,8 @@
 #pragma once
 // The window every guide stands on: frameless, cut to its controls, dragged by
 // its own surface, with the toolbar's one-pixel nudges, stay-on-top toggle and
-// close button. A guide's TForm1 derives from it (the row and column guides
-// through TExtentGuideForm), lays out its controls and binds these handlers.
+// close button. A guide's window class derives from it (the row and column guides
+// through ExtentGuideWindow), lays out its controls and binds these handlers.
 #include <optional>
 
 #include "platform/forms.h"
@@ -10,7 +10,7 @@
 #include "shell/guide_state.h"
 
 // What a guide's window has of its own; every other window setting is shared.
-struct OverlayWindow {
+struct WindowLayout {
   int Left = 0, Top = 0;  // used only where Position is poDesigned
   int ClientWidth = 0, ClientHeight = 0;
   TPosition Position = poDesigned;
@@ -24,17 +24,17 @@ struct ToolbarVariant {
 // it) lands on the caption, so it drags the window.
 void CaptionFromClient(TWMNCHitTest& message);
 
-class TOverlayForm : public TForm {
+class OverlayWindow : public TForm {
  public:
-  // The toolbar. The line guide has up and down buttons only: its BitBtn1
-  // and BitBtn2 stay empty, and it binds no handler to them.
-  TPanel* Panel1 = nullptr;
-  TBitBtn* BitBtn1 = nullptr;
-  TBitBtn* BitBtn2 = nullptr;
-  TBitBtn* BitBtn3 = nullptr;
-  TBitBtn* BitBtn4 = nullptr;
-  TBitBtn* BitBtn6 = nullptr;
-  TBitBtn* BitBtn7 = nullptr;
+  // The toolbar. The line guide has up and down buttons only: its nudge_left
+  // and nudge_right stay empty, and it binds no handler to them.
+  TPanel* toolbar = nullptr;
+  TBitBtn* nudge_left = nullptr;
+  TBitBtn* nudge_right = nullptr;
+  TBitBtn* nudge_up = nullptr;
+  TBitBtn* nudge_down = nullptr;
+  TBitBtn* stay_on_top = nullptr;
+  TBitBtn* close_button = nullptr;
 
   // What a screen reader calls the toolbar's buttons and the colour chips:
   // what each does.
@@ -51,21 +51,21 @@ class TOverlayForm : public TForm {
   bool GetTopMost() const { return top_most_; }
 
  public:
-  // True exactly while the window stays on top; only BitBtn6Click changes it.
-  Property<TOverlayForm, bool, &TOverlayForm::GetTopMost> TopMost{this};
+  // True exactly while the window stays on top; only StayOnTopClick changes it.
+  Property<OverlayWindow, bool, &OverlayWindow::GetTopMost> TopMost{this};
 
   // The one re-cut: the window region from the direct children. A guide that
   // writes more after the cut (the extent label) overrides it.
   virtual void FormCreate(TObject* Sender);
   void WMNCHitTest(TWMNCHitTest& Message) override;
-  void BitBtn1Click(TObject* Sender);  // left
-  void BitBtn2Click(TObject* Sender);  // right
-  void BitBtn3Click(TObject* Sender);  // up
-  void BitBtn4Click(TObject* Sender);  // down
+  void NudgeLeftClick(TObject* Sender);   // left
+  void NudgeRightClick(TObject* Sender);  // right
+  void NudgeUpClick(TObject* Sender);     // up
+  void NudgeDownClick(TObject* Sender);   // down
   // Switches the stacking band, re-cuts the window, and flips TopMost only
   // once the re-cut went through.
-  void BitBtn6Click(TObject* Sender);
-  void BitBtn7Click(TObject* Sender);
+  void StayOnTopClick(TObject* Sender);
+  void CloseClick(TObject* Sender);
 
   // The window's keys, each doing what its button or chip does: the arrows
   // nudge by one pixel (with Shift by ten) where the guide has that nudge
@@ -107,7 +107,7 @@ class TOverlayForm : public TForm {
   virtual void DoAsAsked(const StartOptions& asked);
 
  protected:
-  TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar);
+  OverlayWindow(const WindowLayout& window, ToolbarVariant toolbar);
   // The chip that turns the lines `colour`; none where the colours are fixed.
   virtual TPanel* ColourChip(LineColour) { return nullptr; }
   // The colour the chips set the lines to now; none where there are no chips.

@@ -3,14 +3,14 @@
 // top edge of a short stripe strip that carries the toolbar. The toolbar and
 // its handlers are the overlay window's; the line guide nudges up and down
 // only, and its chips recolour the long line alone.
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
-class TForm1 : public TOverlayForm {
+class LineGuideWindow : public OverlayWindow {
  public:
-  TForm1();
+  LineGuideWindow();
 
   // The layout, in stored order (creation order; later windows lie above),
-  // less the toolbar's Panel1 and buttons, which the overlay window holds.
+  // less the toolbar's toolbar and buttons, which the overlay window holds.
   TImage* Image25;
   TPanel* Panel3;
   TPanel* Panel2;
@@ -32,5 +32,3 @@ class TForm1 : public TOverlayForm {
   std::optional<TColor> LinesColor() override { return Panel13->Color; }             // the long line's
   std::optional<String> Measure() override { return IntToStr(Top + Panel13->Top); }  // the line's screen row
 };
-
-extern TForm1* Form1;

@@ -1,10 +1,8 @@
-#include "rowguide/unit1.h"
+#include "rowguide/row_guide_window.h"
 
 #include "art/buttons.h"
 #include "art/stripes.h"
 #include "shell/bitmap.h"
-
-TForm1* Form1 = nullptr;
 
 // The layout table stays as laid out: one control a row, in columns.
 // clang-format off
@@ -20,51 +18,51 @@ TPanel::Props GuideLine(TWinControl* parent, const char* name, int top) {
 
 }  // namespace
 
-TForm1::TForm1()
-    : TExtentGuideForm({.Left = 73, .Top = 171,  // not used: the window opens centred
+RowGuideWindow::RowGuideWindow()
+    : ExtentGuideWindow({.Left = 73, .Top = 171,  // not used: the window opens centred
                         .ClientWidth = 512, .ClientHeight = 214,
                         .Position = poDesktopCenter},
                        Axis::Vertical, 214) {
   // Name       Kind      Parent, Left, Top, Width, Height, look and settings, event
   Image25    = new TImage({.Name = "Image25", .Parent = this, .Left = 0, .Top = 0, .Width = 41, .Height = 214,
                            .Picture = ToBitmap(art::RowStripe())});
-  Panel1     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 15, .Top = 45, .Width = 24, .Height = 116,
+  toolbar     = new TPanel({.Name = "Panel1", .Parent = this, .Left = 15, .Top = 45, .Width = 24, .Height = 116,
                            .Color = clBtnFace, .BevelOuter = bvRaised});
-  Label1     = new TLabel({.Name = "Label1", .Parent = Panel1, .Left = 2, .Top = 66, .Width = 20, .Height = 14,
+  Label1     = new TLabel({.Name = "Label1", .Parent = toolbar, .Left = 2, .Top = 66, .Width = 20, .Height = 14,
                            .Color = clYellow, .Transparent = false, .Font = kLabelFont,
                            .AutoSize = true, .MinWidth = 20, .Caption = "", .AccessibleName = "Height in pixels"});
-  BitBtn1    = new TBitBtn({.Name = "BitBtn1", .Parent = Panel1, .Left = 4, .Top = 4, .Width = 15, .Height = 12,
+  nudge_left    = new TBitBtn({.Name = "BitBtn1", .Parent = toolbar, .Left = 4, .Top = 4, .Width = 15, .Height = 12,
                             .Glyph = ToBitmap(art::LeftArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn1Click), .AccessibleName = kMoveLeftName});
-  BitBtn2    = new TBitBtn({.Name = "BitBtn2", .Parent = Panel1, .Left = 4, .Top = 20, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&RowGuideWindow::NudgeLeftClick), .AccessibleName = kMoveLeftName});
+  nudge_right    = new TBitBtn({.Name = "BitBtn2", .Parent = toolbar, .Left = 4, .Top = 20, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::RightArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn2Click), .AccessibleName = kMoveRightName});
-  BitBtn3    = new TBitBtn({.Name = "BitBtn3", .Parent = Panel1, .Left = 4, .Top = 36, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&RowGuideWindow::NudgeRightClick), .AccessibleName = kMoveRightName});
+  nudge_up    = new TBitBtn({.Name = "BitBtn3", .Parent = toolbar, .Left = 4, .Top = 36, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::UpArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn3Click), .AccessibleName = kMoveUpName});
-  BitBtn4    = new TBitBtn({.Name = "BitBtn4", .Parent = Panel1, .Left = 4, .Top = 51, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&RowGuideWindow::NudgeUpClick), .AccessibleName = kMoveUpName});
+  nudge_down    = new TBitBtn({.Name = "BitBtn4", .Parent = toolbar, .Left = 4, .Top = 51, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::DownArrowButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn4Click), .AccessibleName = kMoveDownName});
-  BitBtn6    = new TBitBtn({.Name = "BitBtn6", .Parent = Panel1, .Left = 4, .Top = 84, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&RowGuideWindow::NudgeDownClick), .AccessibleName = kMoveDownName});
+  stay_on_top    = new TBitBtn({.Name = "BitBtn6", .Parent = toolbar, .Left = 4, .Top = 84, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::StayOnTopButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn6Click), .AccessibleName = kStayOnTopName});
-  BitBtn7    = new TBitBtn({.Name = "BitBtn7", .Parent = Panel1, .Left = 4, .Top = 100, .Width = 15, .Height = 13,
+                            .OnClick = Handler(&RowGuideWindow::StayOnTopClick), .AccessibleName = kStayOnTopName});
+  close_button    = new TBitBtn({.Name = "BitBtn7", .Parent = toolbar, .Left = 4, .Top = 100, .Width = 15, .Height = 13,
                             .Glyph = ToBitmap(art::CloseButton()), .NumGlyphs = 2,
-                            .OnClick = Handler(&TForm1::BitBtn7Click), .AccessibleName = kCloseName});
+                            .OnClick = Handler(&RowGuideWindow::CloseClick), .AccessibleName = kCloseName});
   ScrollBar1 = new TScrollBar({.Name = "ScrollBar1", .Parent = this, .Left = -4, .Top = 46, .Width = 16, .Height = 164,
                                .Kind = sbVertical, .Min = 214, .Max = 768, .Position = 214,
                                .PageSize = 0, .SmallChange = 1, .LargeChange = 1,
-                               .OnChange = Handler(&TForm1::ScrollBar1Change), .AccessibleName = "Height"});
+                               .OnChange = Handler(&RowGuideWindow::ScrollBar1Change), .AccessibleName = "Height"});
   ComboBox1  = new TComboBox({.Name = "ComboBox1", .Parent = this, .Left = 1, .Top = 12, .Width = 39, .Height = 22,
                               .Style = csDropDown, .Color = clWindow, .Font = kDropDownFont,
                               .Items = {"2", "3", "4", "5", "6", "7", "8", "9"}, .Text = "row",
                               .ItemHeight = 14, .DropDownCount = 8, .Sorted = false,
-                              .OnChange = Handler(&TForm1::ComboBox1Change), .AccessibleName = "Rows"});
+                              .OnChange = Handler(&RowGuideWindow::ComboBox1Change), .AccessibleName = "Rows"});
   Panel2     = new TPanel({.Name = "Panel2", .Parent = this, .Left = 28, .Top = 164, .Width = 9, .Height = 9,
-                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel2Click),
+                           .Color = clRed, .BevelOuter = bvRaised, .OnClick = Handler(&RowGuideWindow::Panel2Click),
                            .AccessibleName = kRedChipName});
   Panel3     = new TPanel({.Name = "Panel3", .Parent = this, .Left = 18, .Top = 164, .Width = 9, .Height = 9,
-                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&TForm1::Panel3Click),
+                           .Color = clBlue, .BevelOuter = bvRaised, .OnClick = Handler(&RowGuideWindow::Panel3Click),
                            .AccessibleName = kBlueChipName});
   Panel4     = new TPanel(GuideLine(this, "Panel4", 0));    // the near edge line
   Panel5     = new TPanel(GuideLine(this, "Panel5", 213));  // the far edge line, at P - 1
@@ -77,19 +75,19 @@ TForm1::TForm1()
   Panel12    = new TPanel(GuideLine(this, "Panel12", 0));
   Panel13    = new TPanel(GuideLine(this, "Panel13", 0));
 
-  OnCreate = Handler(&TForm1::FormCreate);
-  OnActivate = Handler(&TForm1::FormActivate);
+  OnCreate = Handler(&RowGuideWindow::FormCreate);
+  OnActivate = Handler(&RowGuideWindow::FormActivate);
 }
 // clang-format on
 
-void TForm1::FormActivate(TObject*) { ThinScrollBar(); }
+void RowGuideWindow::FormActivate(TObject*) { ThinScrollBar(); }
 
-void TForm1::ThinScrollBar() {
+void RowGuideWindow::ThinScrollBar() {
   ScrollBar1->Width = 9;
   ScrollBar1->Left = 3;
 }
 
-void TForm1::BitBtn6Click(TObject* Sender) {
-  TOverlayForm::BitBtn6Click(Sender);
+void RowGuideWindow::StayOnTopClick(TObject* Sender) {
+  OverlayWindow::StayOnTopClick(Sender);
   ThinScrollBar();  // as on the first activation
 }

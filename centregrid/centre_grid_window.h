@@ -2,11 +2,11 @@
 // The centre grid's window: a fixed centring template of marks 40 pixels
 // apart about a red centre mark, nested brackets that close each pair into a
 // U, numbered labels on the marks and a striped strip carrying the toolbar.
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
-class TForm1 : public TOverlayForm {
+class CentreGridWindow : public OverlayWindow {
  public:
-  TForm1();
+  CentreGridWindow();
 
  protected:
   // The screen point of the template's middle pixel, on the centre mark.
@@ -106,5 +106,3 @@ class TForm1 : public TOverlayForm {
   TLabel* Label16;
   TLabel* Label17;
 };
-
-extern TForm1* Form1;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/forms.h"
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
 enum class Axis {
   Vertical,    // the row guide: lines stand at a Top, the extent is a Height
@@ -36,10 +36,10 @@ void ColourLines(const ExtentGuide& guide, TColor colour);
 
 // The window of a guide with an extent and a division. The row guide and the
 // column guide lay out the same controls, turned through a right angle from
-// each other, and share every handler: a guide's TForm1 derives from this,
+// each other, and share every handler: a guide's window class derives from this,
 // lays the controls out in its constructor and binds them to these handlers
 // and the overlay window's.
-class TExtentGuideForm : public TOverlayForm {
+class ExtentGuideWindow : public OverlayWindow {
  public:
   TImage* Image25;
   TLabel* Label1;
@@ -80,7 +80,7 @@ class TExtentGuideForm : public TOverlayForm {
   GuideState CurrentState() override;
 
  protected:
-  TExtentGuideForm(const OverlayWindow& window, Axis axis, int min_extent);
+  ExtentGuideWindow(const WindowLayout& window, Axis axis, int min_extent);
   TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
   std::optional<TColor> LinesColor() override { return Panel4->Color; }  // all ten are one colour
   std::optional<String> Measure() override;                              // the extent, as the label shows it

@@ -3,18 +3,16 @@
 // to its right, a height between 214 and 768 and 2 to 9 equal rows. The
 // controls and the handlers are the extent guide's; the row guide adds the
 // thinning of its scroll bar.
-#include "shell/extent.h"
+#include "shell/extent_guide_window.h"
 
-class TForm1 : public TExtentGuideForm {
+class RowGuideWindow : public ExtentGuideWindow {
  public:
-  TForm1();
+  RowGuideWindow();
 
   void FormActivate(TObject* Sender);
   // The overlay window's stay-on-top toggle, then the scroll bar thinned again.
-  void BitBtn6Click(TObject* Sender);
+  void StayOnTopClick(TObject* Sender);
 
  private:
   void ThinScrollBar();
 };
-
-extern TForm1* Form1;

@@ -1,4 +1,4 @@
-#include "shell/overlay_form.h"
+#include "shell/overlay_window.h"
 
 #include "art/icon.h"
 #include "platform/clipboard.h"
@@ -10,7 +10,7 @@ namespace {
 std::optional<TPoint> next_place;   // taken by the next window made
 std::optional<TPoint> asked_place;  // the one it took, until it is made
 
-TForm::Props SharedSettings(OverlayWindow window) {
+TForm::Props SharedSettings(WindowLayout window) {
   if (next_place) {
     window.Left = next_place->X;
     window.Top = next_place->Y;
@@ -44,7 +44,7 @@ void CaptionFromClient(TWMNCHitTest& message) {
   if (message.Result == HTCLIENT) message.Result = HTCAPTION;
 }
 
-TOverlayForm::TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar)
+OverlayWindow::OverlayWindow(const WindowLayout& window, ToolbarVariant toolbar)
     : TForm(SharedSettings(window)), toolbar_(toolbar) {
   if (!asked_place) return;
   // The place asked is the screen's, on whichever monitor holds the pointer.
@@ -52,9 +52,9 @@ TOverlayForm::TOverlayForm(const OverlayWindow& window, ToolbarVariant toolbar)
   asked_place.reset();
 }
 
-void TOverlayForm::FormCreate(TObject*) { CutWindowToControls(*this); }
+void OverlayWindow::FormCreate(TObject*) { CutWindowToControls(*this); }
 
-void TOverlayForm::WMNCHitTest(TWMNCHitTest& Message) {
+void OverlayWindow::WMNCHitTest(TWMNCHitTest& Message) {
   TForm::WMNCHitTest(Message);
   CaptionFromClient(Message);
 }
@@ -63,36 +63,36 @@ void TOverlayForm::WMNCHitTest(TWMNCHitTest& Message) {
 // button from the window's new place. It goes there first: the window then
 // moves under a pointer that stays still, and the move's own events are the
 // last the nudge brings.
-void TOverlayForm::Nudge(TBitBtn& button, int dx, int dy) {
+void OverlayWindow::Nudge(TBitBtn& button, int dx, int dy) {
   if (toolbar_.nudge_moves_cursor)
-    SetCursorPos(Left + dx + Panel1->Left + button.Left + 6, Top + dy + Panel1->Top + button.Top + 6);
+    SetCursorPos(Left + dx + toolbar->Left + button.Left + 6, Top + dy + toolbar->Top + button.Top + 6);
   MoveBy(dx, dy);
   ResetFocus(button);
 }
 
-void TOverlayForm::MoveBy(int dx, int dy) {
+void OverlayWindow::MoveBy(int dx, int dy) {
   if (dx != 0) Left = Left + dx;
   if (dy != 0) Top = Top + dy;
 }
 
-void TOverlayForm::BitBtn1Click(TObject*) { Nudge(*BitBtn1, -1, 0); }
-void TOverlayForm::BitBtn2Click(TObject*) { Nudge(*BitBtn2, +1, 0); }
-void TOverlayForm::BitBtn3Click(TObject*) { Nudge(*BitBtn3, 0, -1); }
-void TOverlayForm::BitBtn4Click(TObject*) { Nudge(*BitBtn4, 0, +1); }
+void OverlayWindow::NudgeLeftClick(TObject*) { Nudge(*nudge_left, -1, 0); }
+void OverlayWindow::NudgeRightClick(TObject*) { Nudge(*nudge_right, +1, 0); }
+void OverlayWindow::NudgeUpClick(TObject*) { Nudge(*nudge_up, 0, -1); }
+void OverlayWindow::NudgeDownClick(TObject*) { Nudge(*nudge_down, 0, +1); }
 
-void TOverlayForm::BitBtn6Click(TObject* Sender) {
+void OverlayWindow::StayOnTopClick(TObject* Sender) {
   const TFormStyle style = top_most_ ? fsNormal : fsStayOnTop;
   FormStyle = style;
   FormCreate(Sender);  // the window of the new style has no region yet
   top_most_ = style == fsStayOnTop;
-  ResetFocus(*BitBtn6);
+  ResetFocus(*stay_on_top);
 }
 
-void TOverlayForm::BitBtn7Click(TObject*) { Close(); }
+void OverlayWindow::CloseClick(TObject*) { Close(); }
 
-void TOverlayForm::OpenNextAt(TPoint place) { next_place = place; }
+void OverlayWindow::OpenNextAt(TPoint place) { next_place = place; }
 
-void TOverlayForm::DoAsAskedWhenActive(const StartOptions& asked) {
+void OverlayWindow::DoAsAskedWhenActive(const StartOptions& asked) {
   const TNotifyEvent own = OnActivate;
   OnActivate = [this, own, asked](TObject* Sender) {
     if (own) own(Sender);
@@ -100,15 +100,15 @@ void TOverlayForm::DoAsAskedWhenActive(const StartOptions& asked) {
   };
 }
 
-void TOverlayForm::DoAsAsked(const StartOptions& asked) {
+void OverlayWindow::DoAsAsked(const StartOptions& asked) {
   if (asked.colour)
     if (TPanel* chip = ColourChip(*asked.colour)) FireEvent(chip->OnClick, chip);
   // Last: the toggle re-cuts the window as it stands after everything else.
-  if (asked.on_top) FireEvent(BitBtn6->OnClick, BitBtn6);
+  if (asked.on_top) FireEvent(stay_on_top->OnClick, stay_on_top);
 }
 
-std::optional<bool> TOverlayForm::AccessibleChecked(const TControl& control) {
-  if (BitBtn6 != nullptr && &control == BitBtn6) return top_most_;
+std::optional<bool> OverlayWindow::AccessibleChecked(const TControl& control) {
+  if (stay_on_top != nullptr && &control == stay_on_top) return top_most_;
   for (const LineColour colour : {LineColour::kRed, LineColour::kBlue})
     if (TPanel* chip = ColourChip(colour); chip != nullptr && &control == chip)
       return LinesColor() == static_cast<TColor>(chip->Color);
@@ -117,14 +117,14 @@ std::optional<bool> TOverlayForm::AccessibleChecked(const TControl& control) {
 
 // --- what the guide keeps and copies ------------------------------------------
 
-GuideState TOverlayForm::CurrentState() {
+GuideState OverlayWindow::CurrentState() {
   GuideState state{.place = {Left, Top}, .on_top = top_most_};
   if (const std::optional<TColor> colour = LinesColor())
     state.colour = *colour == clRed ? LineColour::kRed : LineColour::kBlue;
   return state;
 }
 
-void TOverlayForm::KeepStateOnClose(const ProgramHelp& help) {
+void OverlayWindow::KeepStateOnClose(const ProgramHelp& help) {
   help_ = &help;
   // A window never shown has no place of its own to keep.
   OnClose = [this](TObject*) {
@@ -132,16 +132,16 @@ void TOverlayForm::KeepStateOnClose(const ProgramHelp& help) {
   };
 }
 
-void TOverlayForm::OpenWhereSaved(TPoint place, const StartOptions& asked) {
+void OverlayWindow::OpenWhereSaved(TPoint place, const StartOptions& asked) {
   const TPoint size = SizeAsAsked(asked);
   if (LiesOnOneMonitor({place.X, place.Y, place.X + size.X, place.Y + size.Y})) OpenAt(place.X, place.Y);
 }
 
-void TOverlayForm::CopyMeasure() {
+void OverlayWindow::CopyMeasure() {
   if (const std::optional<String> measure = Measure()) CopyToClipboard(*measure);
 }
 
-String TOverlayForm::AccessibleDescription() {
+String OverlayWindow::AccessibleDescription() {
   const std::optional<String> measure = Measure();
   if (!measure || help_ == nullptr || help_->options.copies == nullptr) return "";
   return String("Ctrl+C copies ") + help_->options.copies + ": " + *measure;
@@ -149,14 +149,14 @@ String TOverlayForm::AccessibleDescription() {
 
 // --- keys --------------------------------------------------------------------
 
-void TOverlayForm::KeyDown(WORD& Key, TShiftState Shift) {
+void OverlayWindow::KeyDown(WORD& Key, TShiftState Shift) {
   if (WindowKey(Key, Shift)) Key = 0;
 }
 
-bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
+bool OverlayWindow::WindowKey(WORD key, TShiftState shift) {
   const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
   if (ctrl && !alt && (key == 'W' || key == 'Q')) {
-    BitBtn7Click(BitBtn7);
+    CloseClick(close_button);
     return true;
   }
   if (ctrl && !alt && key == 'C') {
@@ -183,7 +183,7 @@ bool TOverlayForm::WindowKey(WORD key, TShiftState shift) {
     case VK_RIGHT: return nudge(+step, 0);
     case VK_UP: return nudge(0, -step);
     case VK_DOWN: return nudge(0, +step);
-    case 'T': FireEvent(BitBtn6->OnClick, BitBtn6); return true;  // the guide's own handler, as a click runs it
+    case 'T': FireEvent(stay_on_top->OnClick, stay_on_top); return true;  // the guide's own handler, as a click runs it
     case 'R': return click(ColourChip(LineColour::kRed));
     case 'B': return click(ColourChip(LineColour::kBlue));
     default: return false;
