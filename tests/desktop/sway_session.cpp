@@ -188,7 +188,18 @@ SwaySession::SwaySession() {
           return !ipc_socket_.empty() && !wayland_socket_.empty();
         },
         desk::kStartTimeout);
-    if (!up) throw std::runtime_error("sway did not come up:\n" + Log());
+    // It answers once its XWayland has started or failed to.
+    const bool answers = up && desk::WaitUntil(
+                                   [&] {
+                                     try {
+                                       Ask("get_version");
+                                       return true;
+                                     } catch (const std::runtime_error&) {
+                                       return false;
+                                     }
+                                   },
+                                   desk::kStartTimeout, desk::Duration(50));
+    if (!answers) throw std::runtime_error("sway did not come up:\n" + Log());
     if (ReadFile(log_path_).find("Failed to start Xwayland") == std::string::npos) break;
     desk::detail::Terminate(sway_pid_, desk::Duration(3000));
     sway_pid_ = -1;
