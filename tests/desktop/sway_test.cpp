@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "sway_session.h"
 
 // The guides under sway, a tiling compositor: in its default configuration it
@@ -44,6 +46,14 @@ class SwayTest : public ::testing::Test {
     } catch (const SwayUnavailable& e) {
       GTEST_SKIP() << "sway cannot run here: " << e.what();
     }
+  }
+
+  // What sway showed, for a person to look at when the test failed.
+  void TearDown() override {
+    if (!sway_ || !HasFailure()) return;
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '.');
+    desk::Screenshot(sway_->host()).SavePng(std::string(DESK_FAILURE_SHOT_DIR) + "/sway." + name + ".png");
   }
 
   // The guide's own size: what it opens at where nothing resizes it, on the
