@@ -123,6 +123,16 @@ std::string SwayNode::Describe() const {
 }
 
 SwaySession::SwaySession() {
+  // A throw from the start leaves no sway and no directory behind.
+  try {
+    Start();
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+void SwaySession::Start() {
   if (!InPath("sway") || !InPath("swaymsg")) throw SwayUnavailable("sway is not installed (scripts/deps.txt has it)");
   if (!InPath("xhost")) throw SwayUnavailable("xhost is not installed (scripts/deps.txt has it)");
   const SwayUser user = PickUser();
@@ -235,11 +245,16 @@ void SwaySession::AnnounceXWayland() {
     throw std::runtime_error("cannot open sway's XWayland display \"" + xwayland_display_ + "\":\n" + Log());
 }
 
-SwaySession::~SwaySession() {
+SwaySession::~SwaySession() { Stop(); }
+
+void SwaySession::Stop() {
   if (xwayland_ != nullptr) XCloseDisplay(xwayland_);
+  xwayland_ = nullptr;
   if (sway_pid_ > 0) desk::detail::Terminate(sway_pid_, desk::Duration(3000));
+  sway_pid_ = -1;
   std::error_code ignored;
   if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  dir_.clear();
 }
 
 std::string SwaySession::Log() const { return desk::detail::FileTail(log_path_); }

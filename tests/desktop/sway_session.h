@@ -64,7 +64,9 @@ class SwaySession {
   std::string Ask(const std::string& type);
 
  private:
+  void Start();
   void AnnounceXWayland();
+  void Stop();
 
   std::unique_ptr<desk::XSession> host_;
   std::filesystem::path dir_;  // the sway user's own: its runtime dir, config, log
