@@ -17,7 +17,4 @@ constexpr ProgramHelp kHelp{"colguide",
                              .colour = true,
                              .copies = "the width in pixels"}};
 
-int main(int argc, char** argv) {
-  ColumnGuideWindow* window = nullptr;
-  return RunOverlayProgram(argc, argv, kHelp, window);
-}
+int main(int argc, char** argv) { return RunOverlayProgram<ColumnGuideWindow>(argc, argv, kHelp); }

@@ -10,7 +10,4 @@ constexpr ProgramHelp kHelp{"lineguide",
                             "again to let go), and the red cross closes it.",
                             {.colour = true, .copies = "the screen row of the line"}};
 
-int main(int argc, char** argv) {
-  LineGuideWindow* window = nullptr;
-  return RunOverlayProgram(argc, argv, kHelp, window);
-}
+int main(int argc, char** argv) { return RunOverlayProgram<LineGuideWindow>(argc, argv, kHelp); }

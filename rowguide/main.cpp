@@ -17,7 +17,4 @@ constexpr ProgramHelp kHelp{"rowguide",
                              .colour = true,
                              .copies = "the height in pixels"}};
 
-int main(int argc, char** argv) {
-  RowGuideWindow* window = nullptr;
-  return RunOverlayProgram(argc, argv, kHelp, window);
-}
+int main(int argc, char** argv) { return RunOverlayProgram<RowGuideWindow>(argc, argv, kHelp); }

@@ -52,7 +52,9 @@ OverlayWindow::OverlayWindow(const WindowLayout& window, ToolbarVariant toolbar)
   asked_place.reset();
 }
 
-void OverlayWindow::FormCreate(TObject*) { CutWindowToControls(*this); }
+void OverlayWindow::FormCreate(TObject*) { Recut(); }
+
+void OverlayWindow::Recut() { CutWindowToControls(*this); }
 
 void OverlayWindow::WMNCHitTest(TWMNCHitTest& Message) {
   TForm::WMNCHitTest(Message);
@@ -80,15 +82,18 @@ void OverlayWindow::NudgeRightClick(TObject*) { Nudge(*nudge_right, +1, 0); }
 void OverlayWindow::NudgeUpClick(TObject*) { Nudge(*nudge_up, 0, -1); }
 void OverlayWindow::NudgeDownClick(TObject*) { Nudge(*nudge_down, 0, +1); }
 
-void OverlayWindow::StayOnTopClick(TObject* Sender) {
+void OverlayWindow::StayOnTopClick(TObject*) {
   const TFormStyle style = top_most_ ? fsNormal : fsStayOnTop;
   FormStyle = style;
-  FormCreate(Sender);  // the window of the new style has no region yet
+  Recut();  // the window of the new style has no region yet
   top_most_ = style == fsStayOnTop;
   ResetFocus(*stay_on_top);
 }
 
 void OverlayWindow::CloseClick(TObject*) { Close(); }
+
+void OverlayWindow::RedChipClick(TObject*) { RecolourLines(clRed); }
+void OverlayWindow::BlueChipClick(TObject*) { RecolourLines(clBlue); }
 
 void OverlayWindow::OpenNextAt(TPoint place) { next_place = place; }
 
