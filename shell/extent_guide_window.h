@@ -11,6 +11,15 @@ enum class Axis {
   Horizontal,  // the column guide: lines stand at a Left, the extent is a Width
 };
 
+// What an extent guide takes beyond every guide's options: its extent within
+// the scroll bar's limits, its division, and the colour chips; Ctrl+C copies
+// the extent.
+constexpr GuideOptions ExtentGuideOptions(const char* extent, int min, int max, const char* division,
+                                          const char* copies) {
+  return {
+      .extent = extent, .extent_min = min, .extent_max = max, .division = division, .colour = true, .copies = copies};
+}
+
 // The window of a guide with an extent and a division. The row guide and the
 // column guide lay out the same controls, turned through a right angle from
 // each other, and share every handler: a guide's window class derives from this,
@@ -18,13 +27,14 @@ enum class Axis {
 // and the overlay window's.
 class ExtentGuideWindow : public OverlayWindow {
  public:
-  TImage* strip = nullptr;
-  TLabel* extent_label = nullptr;
-  TScrollBar* extent_bar = nullptr;
-  TComboBox* division_box = nullptr;
-  TPanel* near_edge = nullptr;
-  TPanel* far_edge = nullptr;
-  std::array<TPanel*, 8> dividers{};  // in order, divider 1 first
+  // The controls that measure, each in its stored row of the guide's layout.
+  TImage* strip = nullptr;            // its extent is P
+  TLabel* extent_label = nullptr;     // shows P
+  TScrollBar* extent_bar = nullptr;   // sets P
+  TComboBox* division_box = nullptr;  // sets N
+  TPanel* near_edge = nullptr;        // at 0
+  TPanel* far_edge = nullptr;         // at P - 1
+  std::array<TPanel*, 8> dividers{};  // in order, divider 1 first; those not in use parked at 0
 
   // The number the drop-down last gave, whatever it is; 0 until its first change.
   int DivisionCount = 0;
