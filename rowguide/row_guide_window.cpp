@@ -83,8 +83,8 @@ RowGuideWindow::RowGuideWindow()
 
 void RowGuideWindow::FormActivate(TObject*) { ThinScrollBar(); }
 
-// The region is the same set of pixels before and after (the strip lies
-// under the bar), yet a resized control ends with the re-cut as every other.
+// The re-cut finds the same region (the strip lies under the bar), but every
+// resize of a control ends with it.
 void RowGuideWindow::ThinScrollBar() {
   extent_bar->Width = 9;
   extent_bar->Left = 3;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "rowguide/row_guide_window.h"
 
 using WindowUnderTest = RowGuideWindow;
@@ -306,6 +308,51 @@ TEST_F(RowGuide, CloseHidesTheWindow) {
   ASSERT_TRUE(form->Showing);
   form->CloseClick(form->close_button);
   EXPECT_FALSE(form->Showing);
+}
+
+// The row guide, recording the bounds of its direct children at each re-cut.
+class RecutRecordingRowGuide : public RowGuideWindow {
+ public:
+  void Recut() override {
+    RowGuideWindow::Recut();
+    ++recuts;
+    cut_bounds = ChildBounds();
+  }
+  std::vector<TRect> ChildBounds() const {
+    std::vector<TRect> bounds;
+    for (int i = 0; i < ControlCount; ++i) bounds.push_back(Controls[i]->BoundsRect);
+    return bounds;
+  }
+  int recuts = 0;
+  std::vector<TRect> cut_bounds;
+};
+
+// Each path that moves or resizes a control, after the ones before it: the
+// last re-cut saw every control where it now stands.
+TEST(RowGuideRecut, EveryPathThatMovesOrResizesAControlEndsWithTheRecut) {
+  RecutRecordingRowGuide form;
+  form.DoCreate();
+  EXPECT_EQ(form.recuts, 1) << "the creation cuts once";
+  form.Show();
+  const struct {
+    const char* path;
+    std::function<void()> run;
+  } paths[] = {
+      {"first activation (the scroll bar thinned)", [&] { form.DoActivate(); }},
+      {"extent step", [&] { form.extent_bar->Position = 300; }},
+      {"division picked", [&] { form.division_box->SelectItem(4); }},
+      {"extent step with a division", [&] { form.extent_bar->Position = 500; }},
+      {"division out of range typed", [&] { form.division_box->EditText("12"); }},
+      {"extent back to the minimum", [&] { form.extent_bar->Position = 214; }},
+      {"stay on top", [&] { form.StayOnTopClick(form.stay_on_top); }},
+      {"stay on top let go", [&] { form.StayOnTopClick(form.stay_on_top); }},
+  };
+  for (const auto& p : paths) {
+    const int before = form.recuts;
+    p.run();
+    EXPECT_GT(form.recuts, before) << p.path;
+    EXPECT_EQ(form.cut_bounds, form.ChildBounds()) << p.path;
+  }
 }
 
 }  // namespace
