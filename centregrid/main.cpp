@@ -10,7 +10,4 @@ constexpr ProgramHelp kHelp{"centregrid",
                             "above other windows (press it again to let go), and the red cross closes it.",
                             {.copies = "the screen point of the centre, as x,y"}};
 
-int main(int argc, char** argv) {
-  CentreGridWindow* window = nullptr;
-  return RunOverlayProgram(argc, argv, kHelp, window);
-}
+int main(int argc, char** argv) { return RunOverlayProgram<CentreGridWindow>(argc, argv, kHelp); }

@@ -11,28 +11,14 @@ enum class Axis {
   Horizontal,  // the column guide: lines stand at a Left, the extent is a Width
 };
 
-struct ExtentGuide {
-  Axis axis;
-  int min_extent;  // the scroll bar's Min; the window is resized only above it
-  TForm* form;
-  TImage* strip;
-  TScrollBar* bar;
-  TComboBox* division;
-  std::array<TPanel*, 10> lines;  // the near edge line, the far edge line, then dividers 1 to 8
-};
-
-// The window (above the minimum), the strip and the far edge line follow P;
-// with 2 to 9 parts the dividers in use follow too.
-void UpdateExtent(const ExtentGuide& guide, int division_count);
-
-// Reads the drop-down, stores the number in `division_count` whatever it is,
-// and with 2 to 9 parks the unused dividers (in ascending order) before it
-// places the others. Raises EConvertError, changing nothing, when the text is
-// not a number.
-void Divide(const ExtentGuide& guide, int& division_count);
-
-// All ten lines, parked ones included.
-void ColourLines(const ExtentGuide& guide, TColor colour);
+// What an extent guide takes beyond every guide's options: its extent within
+// the scroll bar's limits, its division, and the colour chips; Ctrl+C copies
+// the extent.
+constexpr GuideOptions ExtentGuideOptions(const char* extent, int min, int max, const char* division,
+                                          const char* copies) {
+  return {
+      .extent = extent, .extent_min = min, .extent_max = max, .division = division, .colour = true, .copies = copies};
+}
 
 // The window of a guide with an extent and a division. The row guide and the
 // column guide lay out the same controls, turned through a right angle from
@@ -41,32 +27,22 @@ void ColourLines(const ExtentGuide& guide, TColor colour);
 // and the overlay window's.
 class ExtentGuideWindow : public OverlayWindow {
  public:
-  TImage* Image25;
-  TLabel* Label1;
-  TScrollBar* ScrollBar1;
-  TComboBox* ComboBox1;
-  TPanel* Panel2;
-  TPanel* Panel3;
-  TPanel* Panel4;
-  TPanel* Panel5;
-  TPanel* Panel6;
-  TPanel* Panel7;
-  TPanel* Panel8;
-  TPanel* Panel9;
-  TPanel* Panel10;
-  TPanel* Panel11;
-  TPanel* Panel12;
-  TPanel* Panel13;
+  // The controls that measure, each in its stored row of the guide's layout.
+  TImage* strip = nullptr;            // its extent is P
+  TLabel* extent_label = nullptr;     // shows P
+  TScrollBar* extent_bar = nullptr;   // sets P
+  TComboBox* division_box = nullptr;  // sets N
+  TPanel* near_edge = nullptr;        // at 0
+  TPanel* far_edge = nullptr;         // at P - 1
+  std::array<TPanel*, 8> dividers{};  // in order, divider 1 first; those not in use parked at 0
 
   // The number the drop-down last gave, whatever it is; 0 until its first change.
   int DivisionCount = 0;
 
   // The window region, then the extent label: a space and the strip's extent.
-  void FormCreate(TObject* Sender) override;
-  void ScrollBar1Change(TObject* Sender);
-  void ComboBox1Change(TObject* Sender);
-  void Panel2Click(TObject* Sender);
-  void Panel3Click(TObject* Sender);
+  void Recut() override;
+  void ExtentBarChange(TObject* Sender);
+  void DivisionBoxChange(TObject* Sender);
 
   // The overlay window's keys, and the extent's and the division's: Page Down
   // and Page Up grow and shrink the extent by one (with Shift by ten) as the
@@ -81,13 +57,16 @@ class ExtentGuideWindow : public OverlayWindow {
 
  protected:
   ExtentGuideWindow(const WindowLayout& window, Axis axis, int min_extent);
-  TPanel* ColourChip(LineColour colour) override { return colour == LineColour::kRed ? Panel2 : Panel3; }
-  std::optional<TColor> LinesColor() override { return Panel4->Color; }  // all ten are one colour
-  std::optional<String> Measure() override;                              // the extent, as the label shows it
+  void RecolourLines(TColor colour) override;
+  std::optional<TColor> LinesColor() override { return near_edge->Color; }  // all ten are one colour
+  std::optional<String> Measure() override;                                 // the extent, as the label shows it
   TPoint SizeAsAsked(const StartOptions& asked) override;
 
  private:
-  ExtentGuide Guide();
+  void UpdateExtent();
+  void Divide();
+  void PlaceDividers(int n);
+  TPanel& Divider(int k) { return *dividers[k - 1]; }
   bool ExtentKey(WORD key, TShiftState shift);
 
   const Axis axis_;

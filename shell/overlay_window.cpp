@@ -31,8 +31,8 @@ TForm::Props SharedSettings(WindowLayout window) {
           .Icon = ToBitmap(art::AppIcon())};
 }
 
-// Disabling the focused button hands the focus to the window; enabling it
-// again leaves it unfocused.
+// Disabling the focused button hands the focus to the window, and enabling it
+// leaves it there (docs/developers.md, "A press leaves no focus").
 void ResetFocus(TBitBtn& button) {
   button.Enabled = false;
   button.Enabled = true;
@@ -52,17 +52,17 @@ OverlayWindow::OverlayWindow(const WindowLayout& window, ToolbarVariant toolbar)
   asked_place.reset();
 }
 
-void OverlayWindow::FormCreate(TObject*) { CutWindowToControls(*this); }
+void OverlayWindow::FormCreate(TObject*) { Recut(); }
+
+void OverlayWindow::Recut() { CutWindowToControls(*this); }
 
 void OverlayWindow::WMNCHitTest(TWMNCHitTest& Message) {
   TForm::WMNCHitTest(Message);
   CaptionFromClient(Message);
 }
 
-// No bound; where the variant says so, the cursor lands 6 pixels into the
-// button from the window's new place. It goes there first: the window then
-// moves under a pointer that stays still, and the move's own events are the
-// last the nudge brings.
+// No bound. Where the variant says so, the pointer goes first, 6 pixels into
+// the button at the window's new place (docs/developers.md, "The nudge").
 void OverlayWindow::Nudge(TBitBtn& button, int dx, int dy) {
   if (toolbar_.nudge_moves_cursor)
     SetCursorPos(Left + dx + toolbar->Left + button.Left + 6, Top + dy + toolbar->Top + button.Top + 6);
@@ -80,15 +80,18 @@ void OverlayWindow::NudgeRightClick(TObject*) { Nudge(*nudge_right, +1, 0); }
 void OverlayWindow::NudgeUpClick(TObject*) { Nudge(*nudge_up, 0, -1); }
 void OverlayWindow::NudgeDownClick(TObject*) { Nudge(*nudge_down, 0, +1); }
 
-void OverlayWindow::StayOnTopClick(TObject* Sender) {
+void OverlayWindow::StayOnTopClick(TObject*) {
   const TFormStyle style = top_most_ ? fsNormal : fsStayOnTop;
   FormStyle = style;
-  FormCreate(Sender);  // the window of the new style has no region yet
+  Recut();  // before TopMost flips, so that a failed re-cut leaves it as it was
   top_most_ = style == fsStayOnTop;
   ResetFocus(*stay_on_top);
 }
 
 void OverlayWindow::CloseClick(TObject*) { Close(); }
+
+void OverlayWindow::RedChipClick(TObject*) { RecolourLines(clRed); }
+void OverlayWindow::BlueChipClick(TObject*) { RecolourLines(clBlue); }
 
 void OverlayWindow::OpenNextAt(TPoint place) { next_place = place; }
 
@@ -164,10 +167,9 @@ bool OverlayWindow::WindowKey(WORD key, TShiftState shift) {
     return true;
   }
   if (ctrl || alt) return false;
-  // A nudge key moves as its button does, but the pointer stays: the key
-  // never brought it onto the button. The line guide has no left and right
-  // buttons, yet its keys move it all the same: they are the only way a user
-  // without the mouse can place its start.
+  // A nudge key leaves the pointer where it is, since the key never brought it
+  // onto the button; ← → move the line guide too, though it has no such buttons,
+  // so that its start can be placed without the mouse.
   const int step = shift & ssShift ? 10 : 1;
   auto nudge = [&](int dx, int dy) {
     MoveBy(dx, dy);

@@ -35,6 +35,9 @@ class OverlayWindow : public TForm {
   TBitBtn* nudge_down = nullptr;
   TBitBtn* stay_on_top = nullptr;
   TBitBtn* close_button = nullptr;
+  // The colour chips; the centre grid has none.
+  TPanel* red_chip = nullptr;
+  TPanel* blue_chip = nullptr;
 
   // What a screen reader calls the toolbar's buttons and the colour chips:
   // what each does.
@@ -54,9 +57,12 @@ class OverlayWindow : public TForm {
   // True exactly while the window stays on top; only StayOnTopClick changes it.
   Property<OverlayWindow, bool, &OverlayWindow::GetTopMost> TopMost{this};
 
-  // The one re-cut: the window region from the direct children. A guide that
+  // Runs once, when the window is made: its first cut.
+  void FormCreate(TObject* Sender);
+  // The one re-cut: the window region from the direct children as they stand.
+  // Every path that moves or resizes a control ends with it. A guide that
   // writes more after the cut (the extent label) overrides it.
-  virtual void FormCreate(TObject* Sender);
+  virtual void Recut();
   void WMNCHitTest(TWMNCHitTest& Message) override;
   void NudgeLeftClick(TObject* Sender);   // left
   void NudgeRightClick(TObject* Sender);  // right
@@ -66,6 +72,8 @@ class OverlayWindow : public TForm {
   // once the re-cut went through.
   void StayOnTopClick(TObject* Sender);
   void CloseClick(TObject* Sender);
+  void RedChipClick(TObject* Sender);
+  void BlueChipClick(TObject* Sender);
 
   // The window's keys, each doing what its button or chip does: the arrows
   // nudge by one pixel (with Shift by ten) where the guide has that nudge
@@ -108,8 +116,8 @@ class OverlayWindow : public TForm {
 
  protected:
   OverlayWindow(const WindowLayout& window, ToolbarVariant toolbar);
-  // The chip that turns the lines `colour`; none where the colours are fixed.
-  virtual TPanel* ColourChip(LineColour) { return nullptr; }
+  // What the chips colour: the lines of the extent guides, the line guide's long line.
+  virtual void RecolourLines(TColor) {}
   // The colour the chips set the lines to now; none where there are no chips.
   virtual std::optional<TColor> LinesColor() { return std::nullopt; }
   // What the guide measures now, as Ctrl+C copies it; none where it
@@ -119,6 +127,8 @@ class OverlayWindow : public TForm {
   virtual TPoint SizeAsAsked(const StartOptions&) { return {ClientWidth, ClientHeight}; }
 
  private:
+  // The chip that turns the lines `colour`; none where the colours are fixed.
+  TPanel* ColourChip(LineColour colour) const { return colour == LineColour::kRed ? red_chip : blue_chip; }
   void Nudge(TBitBtn& button, int dx, int dy);
   void MoveBy(int dx, int dy);
   bool WindowKey(WORD key, TShiftState shift);

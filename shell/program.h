@@ -10,13 +10,14 @@
 // any), and run until it closes, when the window's state is kept. What else
 // was asked, the window does as its own controls would once it is shown and
 // active.
-template <class T>
-int RunOverlayProgram(int argc, char** argv, const ProgramHelp& help, T*& form) {
+template <class Window>
+int RunOverlayProgram(int argc, char** argv, const ProgramHelp& help) {
   StartOptions asked;
   if (const std::optional<int> status = AnswerCommandLine(argc, argv, help, asked)) return *status;
   const std::optional<GuideState> saved = asked.restore ? LoadGuideState(help) : std::nullopt;
   Application->Initialize();
   if (asked.at) OverlayWindow::OpenNextAt({asked.at->x, asked.at->y});
+  Window* form = nullptr;
   Application->CreateForm(form);
   if (form == nullptr) return Application->Run();
   form->KeepStateOnClose(help);

@@ -20,23 +20,24 @@ std::unique_ptr<GUIDE_WINDOW> MakeForm() {
   return form;
 }
 
-void FormCreate(benchmark::State& state) {
+void Recut(benchmark::State& state) {
   auto form = MakeForm();
-  for (auto _ : state) form->FormCreate(form.get());
+  for (auto _ : state) form->Recut();
 }
-BENCHMARK(FormCreate);
+// The runner's table still knows the re-cut by its old name.
+BENCHMARK(Recut)->Name("FormCreate");
 
 // One step of the scroll bar through its change handler, with a division in
 // place so the dividers follow too; up and down so the window keeps resizing.
 void ExtentChange(benchmark::State& state) {
   auto form = MakeForm();
-  form->ComboBox1->SelectItem(7);  // nine parts
+  form->division_box->SelectItem(7);  // nine parts
   int p = 400;
   for (auto _ : state) {
     p = p == 400 ? 401 : 400;
-    form->ScrollBar1->Position = p;
+    form->extent_bar->Position = p;
   }
-  benchmark::DoNotOptimize(form->Panel13->Top);
+  benchmark::DoNotOptimize(form->dividers[7]->Top);
 }
 BENCHMARK(ExtentChange);
 
@@ -48,14 +49,14 @@ void PaintedExtentStep(benchmark::State& state) {
   auto form = MakeForm();
   form->Show();
   QCoreApplication::processEvents();
-  form->ComboBox1->SelectItem(7);
+  form->division_box->SelectItem(7);
   int p = 400;
   for (auto _ : state) {
     p = p == 400 ? 401 : 400;
-    form->ScrollBar1->Position = p;
+    form->extent_bar->Position = p;
     QCoreApplication::processEvents();
   }
-  benchmark::DoNotOptimize(form->Panel13->Top);
+  benchmark::DoNotOptimize(form->dividers[7]->Top);
 }
 BENCHMARK(PaintedExtentStep);
 

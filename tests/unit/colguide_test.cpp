@@ -26,13 +26,13 @@ TEST_F(ColumnGuide, AtStart) {
   EXPECT_EQ(form->Height, 521);
   EXPECT_EQ(form->ClientWidth, 214);
   EXPECT_EQ(form->ClientHeight, 521);
-  EXPECT_EQ(form->Label1->Caption, " 213");
-  EXPECT_EQ(form->Label1->Left, 68);
-  EXPECT_EQ(form->Label1->Top, 3);
-  EXPECT_EQ(form->ComboBox1->Text, "col");
-  EXPECT_EQ(form->ScrollBar1->Position, 213);
-  EXPECT_EQ(form->Image25->Width, 213);
-  EXPECT_EQ(form->Panel5->Left, 212);
+  EXPECT_EQ(form->extent_label->Caption, " 213");
+  EXPECT_EQ(form->extent_label->Left, 68);
+  EXPECT_EQ(form->extent_label->Top, 3);
+  EXPECT_EQ(form->division_box->Text, "col");
+  EXPECT_EQ(form->extent_bar->Position, 213);
+  EXPECT_EQ(form->strip->Width, 213);
+  EXPECT_EQ(form->far_edge->Left, 212);
   EXPECT_EQ(Dividers(), Columns(8, 0));
   for (TPanel* line : AllLines()) {
     EXPECT_EQ(line->Top, 2);
@@ -49,7 +49,7 @@ TEST_F(ColumnGuide, TheHorizontalScrollBarIsNineHighFromTheStartAndAfterTheToggl
   form->Show();
   const std::vector<TRect> shape = Shape();
   for (int click = 0; click < 2; ++click) {
-    EXPECT_EQ(form->ScrollBar1->BoundsRect, (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
+    EXPECT_EQ(form->extent_bar->BoundsRect, (TRect{13, 508, 13 + 184, 508 + 9})) << "click " << click;
     form->StayOnTopClick(form->stay_on_top);
   }
   EXPECT_TRUE(SameShape(Shape(), shape));
@@ -96,9 +96,9 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
       }
       EXPECT_EQ(form->DivisionCount, w.n);
       EXPECT_EQ(Dividers(), WithParked(w.at));
-      EXPECT_EQ(form->Panel5->Left, w.p - 1);
-      EXPECT_EQ(form->Image25->Width, w.p);
-      EXPECT_EQ(form->Label1->Caption, " " + IntToStr(w.p));
+      EXPECT_EQ(form->far_edge->Left, w.p - 1);
+      EXPECT_EQ(form->strip->Width, w.p);
+      EXPECT_EQ(form->extent_label->Caption, " " + IntToStr(w.p));
       std::set<int> columns{0, w.p - 1};
       columns.insert(w.at.begin(), w.at.end());
       EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, columns, form->Width)));
@@ -110,9 +110,9 @@ TEST_F(ColumnGuide, DivisionPlacesTheWorkedColumnsAndTheShapeFollows) {
 TEST_F(ColumnGuide, TheWindowFollowsTheWidthOnlyAbove213) {
   Extent(214);  // one step right from the start
   EXPECT_EQ(form->Width, 214);
-  EXPECT_EQ(form->Image25->Width, 214);
-  EXPECT_EQ(form->Panel5->Left, 213);
-  EXPECT_EQ(form->Label1->Caption, " 214");
+  EXPECT_EQ(form->strip->Width, 214);
+  EXPECT_EQ(form->far_edge->Left, 213);
+  EXPECT_EQ(form->extent_label->Caption, " 214");
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(214, {0, 213}, 214)));
 
   Choose(3);
@@ -121,10 +121,10 @@ TEST_F(ColumnGuide, TheWindowFollowsTheWidthOnlyAbove213) {
   EXPECT_EQ(form->Height, 521) << "the height never changes";
   Extent(213);  // straight back, as a quick drag of the thumb gives
   EXPECT_EQ(form->Width, 600) << "the window keeps its last width above 213";
-  EXPECT_EQ(form->Image25->Width, 213);
-  EXPECT_EQ(form->Panel5->Left, 212);
+  EXPECT_EQ(form->strip->Width, 213);
+  EXPECT_EQ(form->far_edge->Left, 212);
   EXPECT_EQ(Dividers(), WithParked({71, 142}));
-  EXPECT_EQ(form->Label1->Caption, " 213");
+  EXPECT_EQ(form->extent_label->Caption, " 213");
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(213, {0, 71, 142, 212}, 600)))
       << "the window looks and takes clicks as one 213 wide";
   Extent(600);
@@ -148,9 +148,9 @@ std::vector<int> MarkRows(const TPanel& line) {
 TEST_F(ColumnGuide, EveryLineButTheNearEdgeLineCarriesAFewDarkPixelsHalfWayDown) {
   Choose(9);  // the dividers out where each can be seen by itself
   for (const TColor colour : {clBlue, clRed}) {
-    if (colour == clRed) form->Panel2Click(form->Panel2);
-    EXPECT_TRUE(MarkRows(*form->Panel4).empty()) << "the near edge line carries no caption";
-    const std::vector<int> mark = MarkRows(*form->Panel5);
+    if (colour == clRed) form->RedChipClick(form->red_chip);
+    EXPECT_TRUE(MarkRows(*form->near_edge).empty()) << "the near edge line carries no caption";
+    const std::vector<int> mark = MarkRows(*form->far_edge);
     ASSERT_FALSE(mark.empty()) << "the middle column of \"Panel5\" shows";
     EXPECT_LE(mark.size(), 8u) << "at most a few pixels";
     // Within one text line (8-pixel characters) about the line's middle, row 239.
@@ -158,7 +158,7 @@ TEST_F(ColumnGuide, EveryLineButTheNearEdgeLineCarriesAFewDarkPixelsHalfWayDown)
     EXPECT_LE(mark.back(), 239 + 8);
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(MarkRows(*Divider(k)), mark) << "divider " << k;
     for (int y : mark) {  // dark: darker than the line's own colour
-      const std::uint32_t rgb = form->Panel5->Snapshot().Pixel(0, y);
+      const std::uint32_t rgb = form->far_edge->Snapshot().Pixel(0, y);
       EXPECT_LT((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF), 255u) << y;
     }
   }
@@ -179,7 +179,7 @@ TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
   form->Show();
   Extent(400);
   Choose(6);
-  form->Panel2Click(form->Panel2);
+  form->RedChipClick(form->red_chip);
   const std::vector<TRect> shape = Shape();
   const Columns at = Dividers();
   for (const bool on_top : {true, false}) {
@@ -188,9 +188,9 @@ TEST_F(ColumnGuide, StayOnTopKeepsTheWidthTheDivisionAndTheColours) {
     EXPECT_EQ(form->Width, 400);
     EXPECT_TRUE(SameShape(Shape(), shape));
     EXPECT_EQ(Dividers(), at);
-    EXPECT_EQ(form->ScrollBar1->Position, 400);
-    EXPECT_EQ(form->Label1->Caption, " 400");
-    EXPECT_EQ(form->Panel13->Color, clRed);
+    EXPECT_EQ(form->extent_bar->Position, 400);
+    EXPECT_EQ(form->extent_label->Caption, " 400");
+    EXPECT_EQ(form->dividers[7]->Color, clRed);
   }
 }
 

@@ -20,24 +20,20 @@ class ExtentGuideTest : public CreatedWindow {
   // Where a line stands: its Top in the row guide, its Left in the column guide.
   static int At(const TControl* line) { return kAxis == Axis::Vertical ? line->Top : line->Left; }
 
-  TPanel* Divider(int k) const {
-    TPanel* lines[] = {form->Panel6,  form->Panel7,  form->Panel8,  form->Panel9,
-                       form->Panel10, form->Panel11, form->Panel12, form->Panel13};
-    return lines[k - 1];
-  }
+  TPanel* Divider(int k) const { return form->dividers[k - 1]; }
   Coordinates Dividers() const {
     Coordinates at;
     for (int k = 1; k <= 8; ++k) at.push_back(At(Divider(k)));
     return at;
   }
   std::vector<TPanel*> AllLines() const {
-    std::vector<TPanel*> lines{form->Panel4, form->Panel5};
+    std::vector<TPanel*> lines{form->near_edge, form->far_edge};
     for (int k = 1; k <= 8; ++k) lines.push_back(Divider(k));
     return lines;
   }
-  void Choose(int n) { form->ComboBox1->SelectItem(n - 2); }
-  void Type(const String& text) { form->ComboBox1->EditText(text); }
-  void Extent(int p) { form->ScrollBar1->Position = p; }
+  void Choose(int n) { form->division_box->SelectItem(n - 2); }
+  void Type(const String& text) { form->division_box->EditText(text); }
+  void Extent(int p) { form->extent_bar->Position = p; }
   std::vector<TRect> Shape() const { return WindowShapeRects(form->Handle); }
 
   // A nudge button and where the cursor lands after its click, from the

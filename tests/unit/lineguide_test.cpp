@@ -15,10 +15,7 @@ namespace {
 class LineGuide : public CreatedWindow {
  protected:
   Pixels Shape() const { return ShapePixels(form->Handle); }
-  std::vector<TPanel*> ShortLines() const {
-    return {form->Panel4, form->Panel6,  form->Panel7,  form->Panel8,
-            form->Panel9, form->Panel10, form->Panel11, form->Panel12};
-  }
+  std::vector<TPanel*> ShortLines() const { return {form->short_lines.begin(), form->short_lines.end()}; }
 };
 
 // Columns 0 to 40 of rows 0 to 68, and row 0 from column 41 to 664.
@@ -31,7 +28,7 @@ Pixels StripAndLine() {
 }
 
 TEST_F(LineGuide, KeepsItsSizeThoughTheStripReachesPastItAndIsCutToStripAndLine) {
-  EXPECT_EQ(form->Image25->Height, 71);
+  EXPECT_EQ(form->strip->Height, 71);
   EXPECT_EQ(Shape(), StripAndLine());
   form->Show();
   for (int i = 0; i < 2; ++i) {  // before and after the child windows come to life
@@ -39,7 +36,7 @@ TEST_F(LineGuide, KeepsItsSizeThoughTheStripReachesPastItAndIsCutToStripAndLine)
     EXPECT_EQ(form->Height, 69);
     EXPECT_EQ(form->ClientWidth, 667);
     EXPECT_EQ(form->ClientHeight, 69);
-    form->FormCreate(form.get());
+    form->Recut();
   }
   EXPECT_EQ(Shape(), StripAndLine());
   EXPECT_TRUE(errors.empty());
@@ -51,19 +48,19 @@ TEST_F(LineGuide, ChipsRecolourTheLongLineAloneAndNeverTheShape) {
     void (LineGuideWindow::*click)(TObject*);
     TColor line;
   } clicks[] = {
-      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
-      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
-      {&LineGuideWindow::Panel3, &LineGuideWindow::Panel3Click, clBlue},
-      {&LineGuideWindow::Panel3, &LineGuideWindow::Panel3Click, clBlue},
-      {&LineGuideWindow::Panel2, &LineGuideWindow::Panel2Click, clRed},
+      {&LineGuideWindow::red_chip, &LineGuideWindow::RedChipClick, clRed},
+      {&LineGuideWindow::red_chip, &LineGuideWindow::RedChipClick, clRed},
+      {&LineGuideWindow::blue_chip, &LineGuideWindow::BlueChipClick, clBlue},
+      {&LineGuideWindow::blue_chip, &LineGuideWindow::BlueChipClick, clBlue},
+      {&LineGuideWindow::red_chip, &LineGuideWindow::RedChipClick, clRed},
   };
-  EXPECT_EQ(form->Panel13->Color, clBlue);
+  EXPECT_EQ(form->long_line->Color, clBlue);
   for (const auto& c : clicks) {
     ((*form).*c.click)((*form).*c.chip);
-    EXPECT_EQ(form->Panel13->Color, c.line);
+    EXPECT_EQ(form->long_line->Color, c.line);
     for (TPanel* line : ShortLines()) EXPECT_EQ(line->Color, clBlue) << line->Name << " lies under the long line";
-    EXPECT_EQ(form->Panel2->Color, clRed) << "the chips keep their own colours";
-    EXPECT_EQ(form->Panel3->Color, clBlue);
+    EXPECT_EQ(form->red_chip->Color, clRed) << "the chips keep their own colours";
+    EXPECT_EQ(form->blue_chip->Color, clBlue);
     EXPECT_EQ(Shape(), StripAndLine());
   }
 }
@@ -104,7 +101,7 @@ TEST_F(LineGuide, UpAndDownNudgesMoveOnePixelAndPutTheCursorBackOnTheButton) {
 
 TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
   form->Show();
-  form->Panel2Click(form->Panel2);
+  form->RedChipClick(form->red_chip);
   const int left = form->Left, top = form->Top;
   for (const bool on_top : {true, false, true}) {
     form->stay_on_top->SetFocus();
@@ -116,7 +113,7 @@ TEST_F(LineGuide, StayOnTopToggleKeepsColourPlaceAndShape) {
     EXPECT_EQ(form->Width, 667);
     EXPECT_EQ(form->Height, 69);
     EXPECT_EQ(Shape(), StripAndLine());
-    EXPECT_EQ(form->Panel13->Color, clRed);
+    EXPECT_EQ(form->long_line->Color, clRed);
     EXPECT_FALSE(form->stay_on_top->Focused);
   }
   EXPECT_TRUE(errors.empty());

@@ -15,9 +15,9 @@ class SmallGuide : public OverlayWindow {
     toolbar = new TPanel({.Name = "Panel1", .Parent = this, .Left = 5, .Top = 2, .Width = 40, .Height = 16});
     stay_on_top = new TBitBtn({.Name = "BitBtn6", .Parent = toolbar, .Left = 2, .Top = 2, .Width = 15, .Height = 13});
   }
-  void FormCreate(TObject* Sender) override {
+  void Recut() override {
     if (recut_fails) throw std::runtime_error("no region");
-    OverlayWindow::FormCreate(Sender);
+    OverlayWindow::Recut();
   }
   bool recut_fails = false;
 };

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "rowguide/row_guide_window.h"
 
 using WindowUnderTest = RowGuideWindow;
@@ -34,14 +36,14 @@ TEST_F(RowGuide, AtStart) {
   EXPECT_EQ(form->Height, 214);
   EXPECT_EQ(form->ClientWidth, 512);
   EXPECT_EQ(form->ClientHeight, 214);
-  EXPECT_EQ(form->Label1->Caption, " 214");
-  EXPECT_EQ(form->Label1->Left, 2);
-  EXPECT_EQ(form->Label1->Top, 66);
-  EXPECT_GE(form->Label1->Width, 20);
-  EXPECT_EQ(form->ComboBox1->Text, "row");
-  EXPECT_EQ(form->ComboBox1->Items, (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
-  EXPECT_EQ(form->ScrollBar1->Position, 214);
-  EXPECT_EQ(form->Panel5->Top, 213);
+  EXPECT_EQ(form->extent_label->Caption, " 214");
+  EXPECT_EQ(form->extent_label->Left, 2);
+  EXPECT_EQ(form->extent_label->Top, 66);
+  EXPECT_GE(form->extent_label->Width, 20);
+  EXPECT_EQ(form->division_box->Text, "row");
+  EXPECT_EQ(form->division_box->Items, (std::vector<String>{"2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(form->extent_bar->Position, 214);
+  EXPECT_EQ(form->far_edge->Top, 213);
   EXPECT_EQ(Dividers(), Rows(8, 0));
   for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clBlue);
   EXPECT_EQ(form->DivisionCount, 0);
@@ -51,28 +53,28 @@ TEST_F(RowGuide, AtStart) {
 
 TEST_F(RowGuide, ExtentLabelSizesToItsTextButNeverBelowTwenty) {
   Extent(768);
-  EXPECT_EQ(form->Label1->Caption, " 768");
-  const int normal = form->Label1->Width;
-  form->Label1->Caption = " ";
-  EXPECT_EQ(form->Label1->Width, 20);
-  form->Label1->Caption = " 768768768";
-  EXPECT_GT(form->Label1->Width, normal);
-  EXPECT_EQ(form->Label1->Left, 2) << "it widens to the right";
+  EXPECT_EQ(form->extent_label->Caption, " 768");
+  const int normal = form->extent_label->Width;
+  form->extent_label->Caption = " ";
+  EXPECT_EQ(form->extent_label->Width, 20);
+  form->extent_label->Caption = " 768768768";
+  EXPECT_GT(form->extent_label->Width, normal);
+  EXPECT_EQ(form->extent_label->Left, 2) << "it widens to the right";
 }
 
 TEST_F(RowGuide, FirstActivationThinsTheScrollBarKeepingItsRightEdgeAndTheShape) {
   form->Show();
   const int standard = TScrollBar::StandardThickness();
-  EXPECT_EQ(form->ScrollBar1->Width, standard);
-  EXPECT_EQ(form->ScrollBar1->Left + form->ScrollBar1->Width, 12);
+  EXPECT_EQ(form->extent_bar->Width, standard);
+  EXPECT_EQ(form->extent_bar->Left + form->extent_bar->Width, 12);
   const auto shape = Shape();
   form->DoActivate();
-  EXPECT_EQ(form->ScrollBar1->Left, 3);
-  EXPECT_EQ(form->ScrollBar1->Width, 9);
+  EXPECT_EQ(form->extent_bar->Left, 3);
+  EXPECT_EQ(form->extent_bar->Width, 9);
   EXPECT_TRUE(SameShape(Shape(), shape));
-  form->ScrollBar1->Width = 20;
+  form->extent_bar->Width = 20;
   form->DoActivate();  // activation runs the handler only the first time
-  EXPECT_EQ(form->ScrollBar1->Width, 20);
+  EXPECT_EQ(form->extent_bar->Width, 20);
 }
 
 // The divider rows for P = 214, 215, 500, 768 and N = 2 to 9.
@@ -117,10 +119,10 @@ TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
     Choose(w.n);
     EXPECT_EQ(form->DivisionCount, w.n);
     EXPECT_EQ(Dividers(), WithParked(w.at)) << "P " << w.p << " N " << w.n;
-    EXPECT_EQ(form->Panel5->Top, w.p - 1);
-    EXPECT_EQ(form->Image25->Height, w.p);
+    EXPECT_EQ(form->far_edge->Top, w.p - 1);
+    EXPECT_EQ(form->strip->Height, w.p);
     EXPECT_EQ(form->Height, w.p);
-    EXPECT_EQ(form->Label1->Caption, " " + IntToStr(w.p));
+    EXPECT_EQ(form->extent_label->Caption, " " + IntToStr(w.p));
     std::set<int> rows{0, w.p - 1};
     rows.insert(w.at.begin(), w.at.end());
     EXPECT_TRUE(SameShape(Shape(), ExpectedShape(w.p, rows))) << "P " << w.p << " N " << w.n;
@@ -131,7 +133,7 @@ TEST_F(RowGuide, DivisionPlacesTheWorkedRowsAndTheShapeFollows) {
 TEST_F(RowGuide, TheExtentMovesTheDividersInUseAndLeavesTheParkedOnes) {
   Extent(300);
   EXPECT_EQ(Dividers(), Rows(8, 0)) << "right after start no divider follows the extent";
-  EXPECT_EQ(form->Panel5->Top, 299);
+  EXPECT_EQ(form->far_edge->Top, 299);
   Choose(9);
   Choose(3);
   EXPECT_EQ(Dividers(), WithParked({100, 200}));
@@ -149,7 +151,7 @@ TEST_F(RowGuide, NineThenThreeAtTheStartHeight) {
   EXPECT_EQ(Dividers(), (Rows{23, 46, 69, 92, 115, 138, 161, 184}));
   Choose(3);
   EXPECT_EQ(Dividers(), WithParked({71, 142}));
-  EXPECT_EQ(form->Panel5->Top, 213);
+  EXPECT_EQ(form->far_edge->Top, 213);
 }
 
 TEST_F(RowGuide, AJumpBackToTheMinimumKeepsTheWindowHeightButTheShapeIsThatOfTheMinimum) {
@@ -157,8 +159,8 @@ TEST_F(RowGuide, AJumpBackToTheMinimumKeepsTheWindowHeightButTheShapeIsThatOfThe
   Extent(500);
   Extent(214);
   EXPECT_EQ(form->Height, 500) << "the window is never set below 215 again";
-  EXPECT_EQ(form->Image25->Height, 214);
-  EXPECT_EQ(form->Panel5->Top, 213);
+  EXPECT_EQ(form->strip->Height, 214);
+  EXPECT_EQ(form->far_edge->Top, 213);
   EXPECT_EQ(Dividers(), WithParked({53, 106, 159}));
   EXPECT_TRUE(SameShape(Shape(), ExpectedShape(214, {0, 53, 106, 159, 213})));
 }
@@ -176,7 +178,7 @@ TEST_F(RowGuide, ANumberOutsideTwoToNineIsStoredAndMovesNothing) {
   Type("1");
   Extent(400);  // the dividers no longer follow
   EXPECT_EQ(Dividers(), placed);
-  EXPECT_EQ(form->Panel5->Top, 399);
+  EXPECT_EQ(form->far_edge->Top, 399);
   Extent(200 + 14);  // a divider left beyond the far edge line still shows
   EXPECT_EQ(LineRowsInShape().count(240), 1u);
   Choose(5);  // back in step
@@ -194,7 +196,7 @@ TEST_F(RowGuide, ATextThatIsNoNumberBringsUpTheErrorAndChangesNothing) {
   const Rows rows = Dividers();
   for (const char* text : {"ro", "r", "", "3 ", "<b>5</b>", "9x"}) {
     Type(text);
-    EXPECT_EQ(form->ComboBox1->Text, text) << "the drop-down keeps the text";
+    EXPECT_EQ(form->division_box->Text, text) << "the drop-down keeps the text";
   }
   EXPECT_EQ(errors,
             (std::vector<String>{"'ro' is not a valid integer value", "'r' is not a valid integer value",
@@ -224,20 +226,20 @@ TEST_F(RowGuide, APastedTextOfAnyLengthIsOneErrorAndChangesNothing) {
   for (const String& e : errors) EXPECT_NE(e.find("is not a valid integer value"), String::npos);
   EXPECT_EQ(form->DivisionCount, 3);
   EXPECT_EQ(Dividers(), WithParked({71, 142}));
-  EXPECT_EQ(form->ComboBox1->Items->size(), 8u);
+  EXPECT_EQ(form->division_box->Items->size(), 8u);
 }
 
 TEST_F(RowGuide, ChipsRecolourAllTenLinesAndNeverTheShape) {
   Choose(4);
   const auto shape = Shape();
-  form->Panel2Click(form->Panel2);
+  form->RedChipClick(form->red_chip);
   for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clRed);
-  EXPECT_EQ(form->Panel2->Color, clRed);
-  EXPECT_EQ(form->Panel3->Color, clBlue) << "the chips keep their own colours";
+  EXPECT_EQ(form->red_chip->Color, clRed);
+  EXPECT_EQ(form->blue_chip->Color, clBlue) << "the chips keep their own colours";
   EXPECT_TRUE(SameShape(Shape(), shape));
   Choose(9);  // the parked lines come out red
   for (int k = 1; k <= 8; ++k) EXPECT_EQ(Divider(k)->Color, clRed);
-  form->Panel3Click(form->Panel3);
+  form->BlueChipClick(form->blue_chip);
   for (TPanel* line : AllLines()) EXPECT_EQ(line->Color, clBlue);
 }
 
@@ -278,7 +280,7 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
   form->DoActivate();
   Extent(400);
   Choose(6);
-  form->Panel2Click(form->Panel2);
+  form->RedChipClick(form->red_chip);
   const int left = form->Left, top = form->Top;
   const auto shape = Shape();
   const Rows rows = Dividers();
@@ -291,12 +293,12 @@ TEST_F(RowGuide, StayOnTopToggleKeepsPlaceShapeAndControls) {
     EXPECT_EQ(form->Top, top);
     EXPECT_TRUE(SameShape(Shape(), shape));
     EXPECT_EQ(Dividers(), rows);
-    EXPECT_EQ(form->ScrollBar1->Position, 400);
-    EXPECT_EQ(form->ComboBox1->Text, "6");
-    EXPECT_EQ(form->Panel4->Color, clRed);
-    EXPECT_EQ(form->ScrollBar1->Left, 3);
-    EXPECT_EQ(form->ScrollBar1->Width, 9);
-    EXPECT_EQ(form->Label1->Caption, " 400");
+    EXPECT_EQ(form->extent_bar->Position, 400);
+    EXPECT_EQ(form->division_box->Text, "6");
+    EXPECT_EQ(form->near_edge->Color, clRed);
+    EXPECT_EQ(form->extent_bar->Left, 3);
+    EXPECT_EQ(form->extent_bar->Width, 9);
+    EXPECT_EQ(form->extent_label->Caption, " 400");
     EXPECT_FALSE(form->stay_on_top->Focused);
   }
 }
@@ -306,6 +308,51 @@ TEST_F(RowGuide, CloseHidesTheWindow) {
   ASSERT_TRUE(form->Showing);
   form->CloseClick(form->close_button);
   EXPECT_FALSE(form->Showing);
+}
+
+// The row guide, recording the bounds of its direct children at each re-cut.
+class RecutRecordingRowGuide : public RowGuideWindow {
+ public:
+  void Recut() override {
+    RowGuideWindow::Recut();
+    ++recuts;
+    cut_bounds = ChildBounds();
+  }
+  std::vector<TRect> ChildBounds() const {
+    std::vector<TRect> bounds;
+    for (int i = 0; i < ControlCount; ++i) bounds.push_back(Controls[i]->BoundsRect);
+    return bounds;
+  }
+  int recuts = 0;
+  std::vector<TRect> cut_bounds;
+};
+
+// Each path that moves or resizes a control, after the ones before it: the
+// last re-cut saw every control where it now stands.
+TEST(RowGuideRecut, EveryPathThatMovesOrResizesAControlEndsWithTheRecut) {
+  RecutRecordingRowGuide form;
+  form.DoCreate();
+  EXPECT_EQ(form.recuts, 1) << "the creation cuts once";
+  form.Show();
+  const struct {
+    const char* path;
+    std::function<void()> run;
+  } paths[] = {
+      {"first activation (the scroll bar thinned)", [&] { form.DoActivate(); }},
+      {"extent step", [&] { form.extent_bar->Position = 300; }},
+      {"division picked", [&] { form.division_box->SelectItem(4); }},
+      {"extent step with a division", [&] { form.extent_bar->Position = 500; }},
+      {"division out of range typed", [&] { form.division_box->EditText("12"); }},
+      {"extent back to the minimum", [&] { form.extent_bar->Position = 214; }},
+      {"stay on top", [&] { form.StayOnTopClick(form.stay_on_top); }},
+      {"stay on top let go", [&] { form.StayOnTopClick(form.stay_on_top); }},
+  };
+  for (const auto& p : paths) {
+    const int before = form.recuts;
+    p.run();
+    EXPECT_GT(form.recuts, before) << p.path;
+    EXPECT_EQ(form.cut_bounds, form.ChildBounds()) << p.path;
+  }
 }
 
 }  // namespace
