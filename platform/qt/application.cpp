@@ -52,12 +52,9 @@ void TApplication::Initialize() {
   }
   InstallAccessibility();
   QApplication::setStyle(NewGuideStyle());
-  // The paint engine shares a fill or picture of more than about a hundred
-  // rows out among the global pool's threads, one per core, which then stay
-  // parked. Our windows are small: one helper paints them as fast, and the
-  // program holds one thread for it instead of one per core. It ends a tenth
-  // of a second after its last fill, not half a minute later (the pool's
-  // default), which would be a wake-up of an idle program.
+  // One painting helper, not one parked thread per core, gone a tenth of a
+  // second after its last fill so it never wakes an idle program
+  // (docs/developers.md).
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   QThreadPool::globalInstance()->setExpiryTimeout(100);
   // The toolkit keeps what it draws for the icon and the style's controls in

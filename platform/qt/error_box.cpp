@@ -39,11 +39,9 @@ QString ErrorBoxQString(const String& message, int quoted_budget) {
          QChar(kPopDirectionalIsolate) + "'" + shown(rest, kWordingLength) + '.';
 }
 
-// One OK button picture for every box. The toolkit's icon engine files each
-// pixmap it draws in the application's pixmap cache under the key of the
-// icon's own loaded pixmap, and the entry outlives the icon: a fresh icon for
-// each box would leave its 16 x 16 pixmap behind, about 2 KB a box. A change
-// of icon theme makes a new picture.
+// One OK button picture for every box, made again when the icon theme
+// changes: a fresh icon for each box would leave about 2 KB behind in the
+// toolkit's pixmap cache (docs/developers.md).
 void ShareButtonIcon(QAbstractButton* button) {
   if (button == nullptr || button->icon().isNull()) return;  // the desktop's buttons show no pictures
   struct Kept {

@@ -101,11 +101,8 @@ constexpr rlim_t kAddressSpaceNeeded = rlim_t{192} << 20;
 constexpr rlim_t kDescriptorsNeeded = 32;
 
 void MakeRoomToRun() {
-  // Every thread shares the one heap. The C library would give each new
-  // thread an arena of its own, reserving 64 MiB of address space for each:
-  // with the toolkit's painting threads, which it starts as it sees fit, a
-  // limit that leaves room for the program would then fail one start in
-  // four, whichever thread came last (docs/developers.md).
+  // Every thread shares the one heap, so that the toolkit's painting threads
+  // cannot use up an address-space limit by chance (docs/developers.md).
   mallopt(M_ARENA_MAX, 1);
   rlimit memory{};
   if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
@@ -163,13 +160,10 @@ bool Set(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-// The toolkit works in UTF-8: started in a locale whose character type is
-// another (none set, "C", "POSIX", one the system does not have), it
-// switches the character type to UTF-8 and says so in four lines of its own
-// (docs/developers.md). The environment names that UTF-8 character type
-// instead, so the toolkit starts in it: the same locale the toolkit would have
-// switched to, every other category as it was, and the font configuration's
-// languages as the environment gave them.
+// The environment names a UTF-8 character type where its own is another, so
+// that the toolkit starts in it without its four lines about switching
+// (docs/developers.md); every other category and the font configuration's
+// languages stay as the environment gave them.
 void AskForAUtf8CharacterType() {
   // False where the environment names a locale the system lacks: then
   // every category is "C".
