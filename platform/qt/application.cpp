@@ -57,10 +57,8 @@ void TApplication::Initialize() {
   // (docs/developers.md).
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   QThreadPool::globalInstance()->setExpiryTimeout(100);
-  // The toolkit keeps what it draws for the icon and the style's controls in
-  // a pixmap cache, whose flush timer wakes an idle program half a minute
-  // after the last entry went in; our few small controls draw as fast
-  // without it.
+  // No pixmap cache, whose flush timer would wake an idle program; our few
+  // small controls draw as fast without it (docs/developers.md).
   QPixmapCache::setCacheLimit(0);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
   // A steady text cursor: a blinking one would wake the program twice a

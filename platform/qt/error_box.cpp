@@ -23,10 +23,8 @@ QString ErrorBoxQString(const String& message, int quoted_budget) {
   const auto shown = [](std::string_view text, int budget) {
     return QString::fromStdString(Escaped(text, static_cast<std::size_t>(budget)));
   };
-  // The paragraph opens with a strong left-to-right character: the toolkit
-  // takes a paragraph's direction from its first strong letter even when
-  // that letter lies inside an isolate, so a quoted Hebrew or Arabic text
-  // would otherwise turn the whole message round.
+  // A strong left-to-right character first, so that a quoted Hebrew or Arabic
+  // text cannot turn the whole message round (docs/developers.md).
   const QString left_to_right{QChar(kLeftToRightMark)};
   const std::size_t close = message.rfind('\'');
   if (message.empty() || message[0] != '\'' || close == 0 || close == String::npos)
@@ -53,10 +51,8 @@ void ShareButtonIcon(QAbstractButton* button) {
   button->setIcon(kept->icon);
 }
 
-// The toolkit's own limits for a message box, which it sizes by them on the
-// screen it opens on, its parent's: a message wider than half the screen, and
-// at most 500 pixels, is wrapped; a box grows to the whole width of a screen
-// up to 1024 pixels wide, to 1000 pixels on a wider one.
+// The widths at which the toolkit wraps a message box's text and beyond which
+// the box grows no wider, on the screen it opens on (docs/developers.md).
 struct BoxLimits {
   int wrap_beyond, widest;
 };

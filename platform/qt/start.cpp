@@ -327,9 +327,7 @@ void StartToolkit(String& program) {
   // lists tell the guides apart and match each to its desktop entry.
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   // Every screen is 96 dpi to these programs, at start and when the desktop
-  // changes it later: the style sizes scroll-bar and drop-down arrows and the
-  // error box's text by the screen's dpi, which the xcb platform takes from
-  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
+  // changes it later, so that no arrow or text changes size (docs/developers.md).
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);
