@@ -84,10 +84,8 @@ String AddressSpaceLimit() {
   std::_Exit(1);
 }
 
-// The launcher's start-up notification. Qt would take it out of the
-// environment while it starts, beside the thread that loads the font
-// configuration and reads the environment; it is taken here first, and the
-// launch feedback is ended here once the window shows.
+// The launcher's start-up notification, taken before the toolkit starts and
+// ended here once the window shows (docs/developers.md).
 String startup_id;
 
 }  // namespace
@@ -249,9 +247,8 @@ void ReleaseHeldMessages() {
   held.clear();
 }
 
-// The X server went away. Qt's word for it comes first, from its Xlib
-// error handler or its own connection; after it Xlib would add two lines of
-// its own, or Qt a line in its own words. One line instead, in ours.
+// The X server went away: one line in our words instead of the toolkit's and
+// Xlib's (docs/developers.md).
 bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
 
 bool ThreadNotStarted(const QString& text) {
