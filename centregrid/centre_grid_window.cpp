@@ -1,77 +1,156 @@
 #include "centregrid/centre_grid_window.h"
 
-#include <iterator>
-
 #include "art/buttons.h"
 #include "art/centregrid.h"
 #include "art/label_face.h"
 #include "shell/bitmap.h"
 
-// The layout table stays as laid out: one control a row, in columns.
-// clang-format off
 namespace {
 
-// A control of the template: its name and the field that holds it.
-template <class T>
-struct Field {
-  const char* name = nullptr;
-  T* CentreGridWindow::*member = nullptr;
-};
-#define FIELD(control) Field{#control, &CentreGridWindow::control}
+using enum CentreGridWindow::Side;
 
-// Step n of the template stands on the columns 40 n either side of the centre
-// column (step 0 on the centre column alone). Each column carries a mark and a
-// label in each row; the bracket joins the feet of the step's two marks.
+// Step n stands on the columns 40 n either side of the centre column. Each
+// column carries a mark and a label in each row; the bracket joins the feet of
+// the step's two marks.
 constexpr int kCentreColumn = 363;
 constexpr int kColumnSpacing = 40;
-constexpr int kLabelRows[] = {16, 238, 460};
+constexpr int kLabelRows[CentreGridWindow::kLabelRowCount] = {16, 238, 460};
+enum LabelRow { kTop, kMiddle, kBottom };
 
-struct Step {
-  Field<TImage> marks[2];  // left, right
-  Field<TImage> bracket;
-  art::Rgb line;
-  TColor label, text;
-  Field<TLabel> labels[3][2];  // in the rows at 16, 238 and 460; left, right
-};
-
-const Step kSteps[] = {
-    // marks (left, right)              bracket          line colour    label colour, text colour
-    //   labels in the rows at 16, 238 and 460 (left, right)
-    {{FIELD(Image9)},                   {},              art::kRed,     clYellow,  clWindowText,
-     {{FIELD(Label29)},                 {FIELD(Label81)},                 {FIELD(Label5)}}},
-    {{FIELD(Image4),  FIELD(Image5)},   FIELD(Image3),   art::kBlack,   clYellow,  clWindowText,
-     {{FIELD(Label28), FIELD(Label30)}, {FIELD(Label77), FIELD(Label78)}, {FIELD(Label1),  FIELD(Label2)}}},
-    {{FIELD(Image7),  FIELD(Image8)},   FIELD(Image6),   art::kYellow,  clYellow,  clWindowText,
-     {{FIELD(Label27), FIELD(Label31)}, {FIELD(Label79), FIELD(Label80)}, {FIELD(Label3),  FIELD(Label4)}}},
-    {{FIELD(Image18), FIELD(Image12)},  FIELD(Image22),  art::kBlack,   clLime,    clWindowText,
-     {{FIELD(Label26), FIELD(Label32)}, {FIELD(Label90), FIELD(Label84)}, {FIELD(Label14), FIELD(Label8)}}},
-    {{FIELD(Image16), FIELD(Image10)},  FIELD(Image25),  art::kAqua,    clYellow,  clWindowText,
-     {{FIELD(Label25), FIELD(Label33)}, {FIELD(Label88), FIELD(Label82)}, {FIELD(Label12), FIELD(Label6)}}},
-    {{FIELD(Image19), FIELD(Image14)},  FIELD(Image26),  art::kBlack,   clFuchsia, clWindowText,
-     {{FIELD(Label24), FIELD(Label34)}, {FIELD(Label91), FIELD(Label86)}, {FIELD(Label15), FIELD(Label10)}}},
-    {{FIELD(Image15), FIELD(Image11)},  FIELD(Image27),  {255, 0, 128}, clYellow,  clWindowText,
-     {{FIELD(Label23), FIELD(Label35)}, {FIELD(Label87), FIELD(Label83)}, {FIELD(Label11), FIELD(Label7)}}},
-    {{FIELD(Image17), FIELD(Image13)},  FIELD(Image28),  art::kBlack,   clWhite,   clBlack,
-     {{FIELD(Label22), FIELD(Label36)}, {FIELD(Label89), FIELD(Label85)}, {FIELD(Label13), FIELD(Label9)}}},
-    {{FIELD(Image24), FIELD(Image23)},  FIELD(Image29),  art::kAzure,   clYellow,  clWindowText,
-     {{FIELD(Label21), FIELD(Label37)}, {FIELD(Label93), FIELD(Label95)}, {FIELD(Label20), FIELD(Label19)}}},
-    {{FIELD(Image20), FIELD(Image21)},  FIELD(Image30),  art::kBlack,   clAqua,    clWindowText,
-     {{FIELD(Label18), FIELD(Label38)}, {FIELD(Label92), FIELD(Label94)}, {FIELD(Label16), FIELD(Label17)}}},
-};
+int Column(int step, int side) { return kCentreColumn + (side == kLeft ? -1 : 1) * kColumnSpacing * step; }
 
 // The marks of the outer steps end one row above their bracket; the centre
 // mark, which no bracket closes, ends higher, under the bottom row's "C".
-int MarkHeight(int n) { return n == 0 ? 465 : 471 + 3 * n; }
+int MarkHeight(int step) { return step == 0 ? 465 : 471 + 3 * step; }
 
-// A label stands 2 left of its column, so the mark runs through its third
-// pixel column.
-int LabelLeft(const Field<TLabel>& label, int column) {
-  if (label.member == &CentreGridWindow::Label18) return 2;  // the one exception: one right of the rule
-  return column - 2;
-}
+// The tables stay as laid out: one step or control a row, in columns.
+// clang-format off
+
+// A step's marks and bracket share one colour, its labels another.
+struct StepLook {
+  art::Rgb line;
+  TColor label, text;
+};
+const StepLook kStepLooks[CentreGridWindow::kStepCount] = {
+    // line colour    label colour, text colour
+    {art::kRed,     clYellow,  clWindowText},  // the centre
+    {art::kBlack,   clYellow,  clWindowText},
+    {art::kYellow,  clYellow,  clWindowText},
+    {art::kBlack,   clLime,    clWindowText},
+    {art::kAqua,    clYellow,  clWindowText},
+    {art::kBlack,   clFuchsia, clWindowText},
+    {{255, 0, 128}, clYellow,  clWindowText},
+    {art::kBlack,   clWhite,   clBlack},
+    {art::kAzure,   clYellow,  clWindowText},
+    {art::kBlack,   clAqua,    clWindowText},
+};
+
+enum Part { kMark, kBracket, kLabel };
+struct LayoutRow {
+  const char* name;
+  Part part;
+  int step;
+  int side = kLeft;  // a bracket spans both sides
+  int row = kTop;    // a label's
+  int off_rule = 0;  // pixels right of where the rule puts a label
+};
+
+// The step controls in stored order, step by step from the centre outwards:
+// the marks, the bracket, then the labels row by row.
+const LayoutRow kLayout[] = {
+    // name     part      step side    row
+    {"Image9",  kMark,    0,  kLeft},
+    {"Label29", kLabel,   0,  kLeft,  kTop},
+    {"Label81", kLabel,   0,  kLeft,  kMiddle},
+    {"Label5",  kLabel,   0,  kLeft,  kBottom},
+    {"Image4",  kMark,    1,  kLeft},
+    {"Image5",  kMark,    1,  kRight},
+    {"Image3",  kBracket, 1},
+    {"Label28", kLabel,   1,  kLeft,  kTop},
+    {"Label30", kLabel,   1,  kRight, kTop},
+    {"Label77", kLabel,   1,  kLeft,  kMiddle},
+    {"Label78", kLabel,   1,  kRight, kMiddle},
+    {"Label1",  kLabel,   1,  kLeft,  kBottom},
+    {"Label2",  kLabel,   1,  kRight, kBottom},
+    {"Image7",  kMark,    2,  kLeft},
+    {"Image8",  kMark,    2,  kRight},
+    {"Image6",  kBracket, 2},
+    {"Label27", kLabel,   2,  kLeft,  kTop},
+    {"Label31", kLabel,   2,  kRight, kTop},
+    {"Label79", kLabel,   2,  kLeft,  kMiddle},
+    {"Label80", kLabel,   2,  kRight, kMiddle},
+    {"Label3",  kLabel,   2,  kLeft,  kBottom},
+    {"Label4",  kLabel,   2,  kRight, kBottom},
+    {"Image18", kMark,    3,  kLeft},
+    {"Image12", kMark,    3,  kRight},
+    {"Image22", kBracket, 3},
+    {"Label26", kLabel,   3,  kLeft,  kTop},
+    {"Label32", kLabel,   3,  kRight, kTop},
+    {"Label90", kLabel,   3,  kLeft,  kMiddle},
+    {"Label84", kLabel,   3,  kRight, kMiddle},
+    {"Label14", kLabel,   3,  kLeft,  kBottom},
+    {"Label8",  kLabel,   3,  kRight, kBottom},
+    {"Image16", kMark,    4,  kLeft},
+    {"Image10", kMark,    4,  kRight},
+    {"Image25", kBracket, 4},
+    {"Label25", kLabel,   4,  kLeft,  kTop},
+    {"Label33", kLabel,   4,  kRight, kTop},
+    {"Label88", kLabel,   4,  kLeft,  kMiddle},
+    {"Label82", kLabel,   4,  kRight, kMiddle},
+    {"Label12", kLabel,   4,  kLeft,  kBottom},
+    {"Label6",  kLabel,   4,  kRight, kBottom},
+    {"Image19", kMark,    5,  kLeft},
+    {"Image14", kMark,    5,  kRight},
+    {"Image26", kBracket, 5},
+    {"Label24", kLabel,   5,  kLeft,  kTop},
+    {"Label34", kLabel,   5,  kRight, kTop},
+    {"Label91", kLabel,   5,  kLeft,  kMiddle},
+    {"Label86", kLabel,   5,  kRight, kMiddle},
+    {"Label15", kLabel,   5,  kLeft,  kBottom},
+    {"Label10", kLabel,   5,  kRight, kBottom},
+    {"Image15", kMark,    6,  kLeft},
+    {"Image11", kMark,    6,  kRight},
+    {"Image27", kBracket, 6},
+    {"Label23", kLabel,   6,  kLeft,  kTop},
+    {"Label35", kLabel,   6,  kRight, kTop},
+    {"Label87", kLabel,   6,  kLeft,  kMiddle},
+    {"Label83", kLabel,   6,  kRight, kMiddle},
+    {"Label11", kLabel,   6,  kLeft,  kBottom},
+    {"Label7",  kLabel,   6,  kRight, kBottom},
+    {"Image17", kMark,    7,  kLeft},
+    {"Image13", kMark,    7,  kRight},
+    {"Image28", kBracket, 7},
+    {"Label22", kLabel,   7,  kLeft,  kTop},
+    {"Label36", kLabel,   7,  kRight, kTop},
+    {"Label89", kLabel,   7,  kLeft,  kMiddle},
+    {"Label85", kLabel,   7,  kRight, kMiddle},
+    {"Label13", kLabel,   7,  kLeft,  kBottom},
+    {"Label9",  kLabel,   7,  kRight, kBottom},
+    {"Image24", kMark,    8,  kLeft},
+    {"Image23", kMark,    8,  kRight},
+    {"Image29", kBracket, 8},
+    {"Label21", kLabel,   8,  kLeft,  kTop},
+    {"Label37", kLabel,   8,  kRight, kTop},
+    {"Label93", kLabel,   8,  kLeft,  kMiddle},
+    {"Label95", kLabel,   8,  kRight, kMiddle},
+    {"Label20", kLabel,   8,  kLeft,  kBottom},
+    {"Label19", kLabel,   8,  kRight, kBottom},
+    {"Image20", kMark,    9,  kLeft},
+    {"Image21", kMark,    9,  kRight},
+    {"Image30", kBracket, 9},
+    {"Label18", kLabel,   9,  kLeft,  kTop, +1},  // the one exception: one right of the rule
+    {"Label38", kLabel,   9,  kRight, kTop},
+    {"Label92", kLabel,   9,  kLeft,  kMiddle},
+    {"Label94", kLabel,   9,  kRight, kMiddle},
+    {"Label16", kLabel,   9,  kLeft,  kBottom},
+    {"Label17", kLabel,   9,  kRight, kBottom},
+};
+// clang-format on
 
 }  // namespace
 
+// The window, the strip and the toolbar stay laid out as rows of the layout table.
+// clang-format off
 CentreGridWindow::CentreGridWindow()
     : OverlayWindow({.Left = 40, .Top = 10,  // opened here, as designed
                     .ClientWidth = 727, .ClientHeight = 521,
@@ -80,33 +159,32 @@ CentreGridWindow::CentreGridWindow()
   // The labels size themselves to their captions in our own face, loaded once.
   [[maybe_unused]] static const int label_faces = AddFontMemResource(art::LabelFaceBdf());
 
-  Image2 = new TImage({.Name = "Image2", .Parent = this, .Left = 3, .Top = 500, .Width = 721, .Height = 21,
-                       .Picture = ToBitmap(art::CentreStrip())});
+  strip = new TImage({.Name = "Image2", .Parent = this, .Left = 3, .Top = 500, .Width = 721, .Height = 21,
+                      .Picture = ToBitmap(art::CentreStrip())});
 
-  for (int n = 0; n < static_cast<int>(std::size(kSteps)); ++n) {
-    const Step& step = kSteps[n];
-    const int columns[] = {kCentreColumn - kColumnSpacing * n, kCentreColumn + kColumnSpacing * n};
-    const int sides = n == 0 ? 1 : 2;
-    const TBitmap mark = ToBitmap(art::MarkPicture(step.line));
-    for (int side = 0; side < sides; ++side)
-      this->*step.marks[side].member =
-          new TImage({.Name = step.marks[side].name, .Parent = this, .Left = columns[side], .Top = 0, .Width = 1,
-                      .Height = MarkHeight(n), .Picture = mark});
-    if (n > 0)  // from the left mark to the right one, in the row below their feet
-      this->*step.bracket.member =
-          new TImage({.Name = step.bracket.name, .Parent = this, .Left = columns[0], .Top = MarkHeight(n),
-                      .Width = columns[1] - columns[0] + 1, .Height = 1,
-                      .Picture = ToBitmap(art::BracketPicture(step.line))});
-    const String caption = n == 0 ? "C" : IntToStr(n);
-    for (int row = 0; row < 3; ++row)
-      for (int side = 0; side < sides; ++side) {
-        const Field<TLabel>& label = step.labels[row][side];
-        this->*label.member =
-            new TLabel({.Name = label.name, .Parent = this, .Left = LabelLeft(label, columns[side]),
-                        .Top = kLabelRows[row], .Color = step.label, .Transparent = false,
-                        .Font = {art::kLabelFaceFamily, -art::kLabelFaceHeight, step.text}, .AutoSize = true,
-                        .Caption = caption});
-      }
+  for (const LayoutRow& c : kLayout) {
+    const StepLook& look = kStepLooks[c.step];
+    const int column = Column(c.step, c.side);
+    switch (c.part) {
+      case kMark:
+        marks[c.step][c.side] =
+            new TImage({.Name = c.name, .Parent = this, .Left = column, .Top = 0, .Width = 1,
+                        .Height = MarkHeight(c.step), .Picture = ToBitmap(art::MarkPicture(look.line))});
+        break;
+      case kBracket:  // from the left mark to the right one, in the row below their feet
+        brackets[c.step] =
+            new TImage({.Name = c.name, .Parent = this, .Left = column, .Top = MarkHeight(c.step),
+                        .Width = Column(c.step, kRight) - column + 1, .Height = 1,
+                        .Picture = ToBitmap(art::BracketPicture(look.line))});
+        break;
+      case kLabel:  // 2 left of its column, so that the mark runs through its third pixel column
+        labels[c.step][c.row][c.side] =
+            new TLabel({.Name = c.name, .Parent = this, .Left = column - 2 + c.off_rule, .Top = kLabelRows[c.row],
+                        .Color = look.label, .Transparent = false,
+                        .Font = {art::kLabelFaceFamily, -art::kLabelFaceHeight, look.text}, .AutoSize = true,
+                        .Caption = c.step == 0 ? String("C") : IntToStr(c.step)});
+        break;
+    }
   }
 
   // Name     Kind     Parent, Left, Top, Width, Height, look and settings, event

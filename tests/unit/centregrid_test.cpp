@@ -63,6 +63,7 @@ LabelColours LabelColoursOf(int n) {
   }
 }
 constexpr int kRows[] = {16, 238, 460};
+using enum CentreGridWindow::Side;
 
 int Column(int n, int side) { return side == 0 ? 363 - 40 * n : 363 + 40 * n; }
 int Sides(int n) { return n == 0 ? 1 : 2; }
@@ -140,14 +141,35 @@ TEST_F(CentreGrid, HoldsTheDesignedControlsByName) {
   std::set<String> names;
   for (const auto& [name, control] : by_name) names.insert(name);
   EXPECT_EQ(names, expected) << "87 different names, each the designed one";
-  // Each field holds the control of its name.
-  EXPECT_EQ(Named("Image2"), form->Image2);
-  EXPECT_EQ(Named("Image9"), form->Image9);
-  EXPECT_EQ(Named("Image30"), form->Image30);
-  EXPECT_EQ(Named("Label18"), form->Label18);
-  EXPECT_EQ(Named("Label95"), form->Label95);
-  EXPECT_EQ(Named("Label5"), form->Label5);
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CentreGrid, TheControlsStandInStoredOrderEachInItsTableSlot) {
+  // Creation order decides stacking: the strip, then step by step from the
+  // centre outwards the marks (left, right), the bracket and the labels row by
+  // row (left, right), then the toolbar.
+  struct Expected {
+    const char* name;
+    const TControl* slot;
+  };
+  std::vector<Expected> order{{"Image2", form->strip}};
+  for (int n = 0; n <= 9; ++n) {
+    const StepNames& d = kNames[n];
+    for (int side = 0; side < Sides(n); ++side) order.push_back({d.marks[side], form->marks[n][side]});
+    if (n > 0) order.push_back({d.bracket, form->brackets[n]});
+    for (int row = 0; row < 3; ++row)
+      for (int side = 0; side < Sides(n); ++side) order.push_back({d.labels[row][side], form->labels[n][row][side]});
+  }
+  order.push_back({"Panel1", form->toolbar});
+  ASSERT_EQ(form->ControlCount, static_cast<int>(order.size()));
+  for (int i = 0; i < form->ControlCount; ++i) {
+    EXPECT_EQ(form->Controls[i]->Name, order[i].name) << "control " << i;
+    EXPECT_EQ(form->Controls[i], order[i].slot) << order[i].name << " is not in its slot";
+  }
+  // The centre column has one mark, no bracket and no right-hand labels.
+  EXPECT_EQ(form->marks[0][kRight], nullptr);
+  EXPECT_EQ(form->brackets[0], nullptr);
+  for (const auto& row : form->labels[0]) EXPECT_EQ(row[kRight], nullptr);
 }
 
 TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
@@ -165,7 +187,7 @@ TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
         auto* label = dynamic_cast<TLabel*>(Named(d.labels[row][side]));
         ASSERT_NE(label, nullptr) << d.labels[row][side];
         EXPECT_EQ(label->Caption, n == 0 ? "C" : IntToStr(n));
-        const int left = label == form->Label18 ? 2 : Column(n, side) - 2;
+        const int left = label == form->labels[9][0][kLeft] ? 2 : Column(n, side) - 2;
         const int width = n == 0 ? 5 : 4;  // the caption's extent in the label face
         EXPECT_EQ(label->BoundsRect, (TRect{left, kRows[row], left + width, kRows[row] + 8})) << label->Name;
         EXPECT_GT(Index(label), Index(mark)) << label->Name << " is drawn over its mark";
@@ -179,16 +201,17 @@ TEST_F(CentreGrid, EveryStepStandsWhereTheRulePutsIt) {
     EXPECT_EQ(bracket->Picture->Width(), 792);
     EXPECT_EQ(bracket->Picture->Height(), 1);
   }
-  EXPECT_EQ(form->Image2->BoundsRect, (TRect{3, 500, 724, 521}));
+  EXPECT_EQ(form->strip->BoundsRect, (TRect{3, 500, 724, 521}));
   EXPECT_EQ(form->toolbar->BoundsRect, (TRect{298, 502, 431, 519}));
 }
 
 TEST_F(CentreGrid, TheOneExceptionIsTheTopRowsLeftNine) {
   // The outermost left mark runs through its second pixel column, not its third.
-  EXPECT_EQ(form->Label18->Left, 2);
-  EXPECT_EQ(form->Label18->Left + form->Label18->Width - 1, 5);
-  EXPECT_EQ(form->Image20->Left - form->Label18->Left, 1);
-  for (TLabel* nine : {form->Label92, form->Label16}) {
+  const TLabel* top_left_nine = form->labels[9][0][kLeft];
+  EXPECT_EQ(top_left_nine->Left, 2);
+  EXPECT_EQ(top_left_nine->Left + top_left_nine->Width - 1, 5);
+  EXPECT_EQ(form->marks[9][kLeft]->Left - top_left_nine->Left, 1);
+  for (TLabel* nine : {form->labels[9][1][kLeft], form->labels[9][2][kLeft]}) {
     EXPECT_EQ(nine->Left, 1) << nine->Name;
     EXPECT_EQ(nine->Left + nine->Width - 1, 4) << nine->Name;
   }
@@ -220,13 +243,13 @@ TEST_F(CentreGrid, NothingOverlapsButEachLabelOverItsOwnMark) {
       const TControl* a = form->Controls[i];
       const TControl* b = form->Controls[j];
       if (!Overlap(a->BoundsRect, b->BoundsRect)) continue;
-      if (b == form->toolbar && a == form->Image2) continue;
+      if (b == form->toolbar && a == form->strip) continue;
       const bool allowed = own_mark.count(b) != 0 && own_mark[b] == a;  // the later one is the label
       EXPECT_TRUE(allowed) << a->Name << " and " << b->Name << " overlap";
       label_over_mark += allowed;
     }
   EXPECT_EQ(label_over_mark, 57);
-  const TRect strip = form->Image2->BoundsRect, panel = form->toolbar->BoundsRect;
+  const TRect strip = form->strip->BoundsRect, panel = form->toolbar->BoundsRect;
   EXPECT_TRUE(panel.Left >= strip.Left && panel.Right <= strip.Right && panel.Top >= strip.Top &&
               panel.Bottom <= strip.Bottom);
 }
