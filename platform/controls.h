@@ -4,7 +4,7 @@
 // windows of their own, each later sibling above the earlier ones.
 //
 // Every name a window reads or writes on a control or form is a property
-// ("Panel5->Top = P - 1", "ComboBox1->Text"), read-only where the value is
+// ("far_edge->Top = P - 1", "divisions->Text"), read-only where the value is
 // fixed at creation or derived by the platform; what a control does is a
 // method (SetBounds, SetFocus, Close); an event is its On... handler, set
 // from the layout.
@@ -22,6 +22,15 @@ struct NativeWidget;   // the platform's window behind a windowed control
 struct NativePainter;  // the platform's painter, handed to painted controls
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Where a control sits, the first fields of every control's Props: its stored
+// name (its Name property), its parent, and its bounds in the parent's client
+// area. A macro, since a layout names each field (.Name = ...), which a base
+// struct's fields cannot be.
+#define CONTROL_PLACE_PROPS      \
+  const char* Name = "";         \
+  TWinControl* Parent = nullptr; \
+  int Left = 0, Top = 0, Width = 0, Height = 0
 
 // Runs an event handler; an exception that leaves it is shown by the
 // application's default error display and the program carries on.
@@ -132,9 +141,7 @@ class TImage : public TGraphicControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TBitmap Picture;  // drawn at natural size from the top-left, cut to the control
   };
   explicit TImage(const Props& p);
@@ -154,9 +161,7 @@ class TLabel : public TGraphicControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TColor Color = clBtnFace;
     bool Transparent = false;
     TFont Font;
@@ -189,9 +194,7 @@ class TPanel : public TWinControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TColor Color = clBtnFace;
     TBevelCut BevelOuter = bvRaised;  // 1 pixel wide
     String Caption;                   // centred across and down, in the parent's font, cut at the panel's edges
@@ -220,9 +223,7 @@ class TBitBtn : public TWinControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TBitmap Glyph;  // NumGlyphs images side by side
     int NumGlyphs = 2;
     TNotifyEvent OnClick;
@@ -251,9 +252,7 @@ class TScrollBar : public TWinControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TScrollBarKind Kind = sbHorizontal;
     int Min = 0, Max = 100, Position = 0;
     int PageSize = 0, SmallChange = 1, LargeChange = 1;
@@ -292,9 +291,7 @@ class TComboBox : public TWinControl {
 
  public:
   struct Props {
-    const char* Name = "";
-    TWinControl* Parent = nullptr;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
+    CONTROL_PLACE_PROPS;
     TComboBoxStyle Style = csDropDown;
     TColor Color = clWindow;
     TFont Font;

@@ -1,7 +1,10 @@
 #pragma once
 // Strings, the root object, exceptions and the number conversions.
+#include <cstddef>
+#include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 using String = std::string;  // UTF-8
 
@@ -22,10 +25,22 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// Text from outside (a display name, a file name, the toolkit's words) as a
-// terminal may show it: control characters, C1 controls among them, and bytes
-// that are no UTF-8 as escapes, never obeyed.
-String ForTerminal(const String& text);
+// How many characters of an outside text a line on a terminal shows: every
+// path the system can open (PATH_MAX) whole.
+inline constexpr std::size_t kShownInALine = 4096;
+
+// Text from outside (an argument, a display or file name, the toolkit's words)
+// as a message shows it, never obeyed: a byte that is no UTF-8, and a control
+// below 0x80, as "\x1b"; any other character a terminal or a text layout would
+// obey instead of showing (C1 controls, line and paragraph separators, format
+// characters such as bidirectional overrides) as "\u{202e}". Beyond `budget`
+// characters as shown, its start and end around an ellipsis; an escape is
+// never cut.
+String Escaped(std::string_view text, std::size_t budget = kShownInALine);
+
+// The same, written to `to` as it goes. It allocates nothing, so a message
+// still gets out when memory has run out.
+void WriteEscaped(std::FILE* to, std::string_view text, std::size_t budget = kShownInALine);
 
 // Decimal, no sign for non-negative values, no leading zeros or separators.
 String IntToStr(int value);

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "platform/system.h"
 #include "shell/help_text.h"
 
 #include <algorithm>
@@ -35,25 +36,8 @@ bool IsToolkitOption(std::string_view arg) {
   return false;
 }
 
-// An argument as the terminal may show it: control characters as escapes,
-// never obeyed.
-std::string Shown(std::string_view arg) {
-  std::string shown;
-  for (const unsigned char c : arg) {
-    if (c < 0x20 || c == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 0xF];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
 int Refuse(std::FILE* err, const ProgramHelp& help, std::string_view arg) {
-  const std::string shown = Shown(arg);
+  const std::string shown = Escaped(arg);
   if (IsToolkitOption(arg))
     std::fprintf(err, "%s: the toolkit option '%s' is not taken; DISPLAY names the display\n", help.name,
                  shown.c_str());
@@ -174,7 +158,7 @@ std::optional<int> Take(const ProgramHelp& help, const KnownOption& k, std::stri
                         std::FILE* err) {
   const GuideOptions& o = help.options;
   const std::string name(k.name);
-  const std::string shown = Shown(value);
+  const std::string shown = Escaped(value);
   switch (k.option) {
     case Option::kAt:
       if (const auto place = PlaceIn(value)) {
@@ -242,14 +226,14 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, const Pr
     const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
     const KnownOption* k = Known(name);
     if (k == nullptr) return Refuse(err, help, arg);
-    const std::string shown_name = Shown(name);
+    const std::string shown_name = Escaped(name);
     if (const std::optional<std::string> why = NotTaken(help.options, *k))
       return RefuseOption(err, help, "--%s is not taken: %s", shown_name.c_str(), why->c_str());
     std::string_view value;
     if (!k->takes_value) {
       if (equals != std::string_view::npos)
         return RefuseOption(err, help, "--%s takes no value, not \"%s\"", shown_name.c_str(),
-                            Shown(arg.substr(equals + 1)).c_str());
+                            Escaped(arg.substr(equals + 1)).c_str());
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < argc && argv[i + 1] != nullptr) {

@@ -99,7 +99,7 @@ std::optional<GuideState> LoadGuideState(const ProgramHelp& help, std::FILE* err
   if (read.outcome == StateRead::kRead) state = FromStateValues(read.values, help.options, why);
   if (!state) {
     std::fprintf(err, "%s: not restored from \"%s\": %s; the window opens as designed\n", help.name,
-                 ForTerminal(path).c_str(), ForTerminal(why).c_str());
+                 Escaped(path).c_str(), Escaped(why).c_str());
     std::fflush(err);
   }
   return state;
@@ -109,8 +109,8 @@ void SaveGuideState(const ProgramHelp& help, const GuideState& state, std::FILE*
   const String path = StatePath(help);
   String why;
   if (WriteStateFile(path, ToStateValues(state), why)) return;
-  std::fprintf(err, "%s: the window's state could not be saved to \"%s\": %s\n", help.name, ForTerminal(path).c_str(),
-               ForTerminal(why).c_str());
+  std::fprintf(err, "%s: the window's state could not be saved to \"%s\": %s\n", help.name, Escaped(path).c_str(),
+               Escaped(why).c_str());
   std::fflush(err);
 }
 

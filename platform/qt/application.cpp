@@ -52,18 +52,13 @@ void TApplication::Initialize() {
   }
   InstallAccessibility();
   QApplication::setStyle(NewGuideStyle());
-  // The paint engine shares a fill or picture of more than about a hundred
-  // rows out among the global pool's threads, one per core, which then stay
-  // parked. Our windows are small: one helper paints them as fast, and the
-  // program holds one thread for it instead of one per core. It ends a tenth
-  // of a second after its last fill, not half a minute later (the pool's
-  // default), which would be a wake-up of an idle program.
+  // One painting helper, not one parked thread per core, gone a tenth of a
+  // second after its last fill so it never wakes an idle program
+  // (docs/developers.md).
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   QThreadPool::globalInstance()->setExpiryTimeout(100);
-  // The toolkit keeps what it draws for the icon and the style's controls in
-  // a pixmap cache, whose flush timer wakes an idle program half a minute
-  // after the last entry went in; our few small controls draw as fast
-  // without it.
+  // No pixmap cache, whose flush timer would wake an idle program; our few
+  // small controls draw as fast without it (docs/developers.md).
   QPixmapCache::setCacheLimit(0);
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
   // A steady text cursor: a blinking one would wake the program twice a

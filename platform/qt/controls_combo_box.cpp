@@ -9,10 +9,8 @@
 
 namespace {
 
-// The text field an editable drop-down makes lays out its empty text in the
-// application's face before it can take the drop-down's own, and so would
-// load a face that no control here shows. The drop-down's face stands in as
-// the application's while the field is made.
+// The drop-down's face stands in as the application's while its text field is
+// made, so that no face loads that no control shows (docs/developers.md).
 class ApplicationFaceWhileMade {
  public:
   explicit ApplicationFaceWhileMade(const QFont& face) : saved_(QApplication::font()) { QApplication::setFont(face); }

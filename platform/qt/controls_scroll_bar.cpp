@@ -9,11 +9,8 @@ namespace {
 
 QScrollBar* Bar(NativeWidget* w) { return static_cast<QScrollBar*>(Q(w)); }
 
-// The toolkit's scroll bar repaints its arrow at once on a press and on a
-// release. A press that changes the position has just resized the window, so
-// painting at once would paint the whole window inside the click, and the
-// release would paint again: the bar's own repaints wait for the window's
-// next paint instead, where the press and the release land together.
+// The bar's own repaints at a press and a release wait for the window's next
+// paint, so that a step paints the window once (docs/developers.md).
 class ScrollBarWidget final : public QScrollBar {
  public:
   explicit ScrollBarWidget(Qt::Orientation orientation) : QScrollBar(orientation) { MakeOpaqueOverParent(this); }

@@ -7,57 +7,10 @@
 #include <QScreen>
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "platform/qt/native.h"
 
 namespace {
-
-// A character that would change the layout or the direction of the text
-// around it: controls, line and paragraph separators, and the invisible
-// format characters (bidirectional embeddings, overrides, isolates and marks,
-// zero-width joiners and spaces, interlinear annotations ...).
-bool Obeyed(char32_t c) {
-  switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph: return true;
-    default: return false;
-  }
-}
-
-// How one character shows in the box: as itself, or as an escape that every
-// face draws and that no character after it can run into ("\n", "\u{202E}").
-QString Shown(char32_t c) {
-  if (!Obeyed(c)) return QString::fromUcs4(&c, 1);
-  switch (c) {
-    case '\t': return QStringLiteral("\\t");
-    case '\n': return QStringLiteral("\\n");
-    case '\r': return QStringLiteral("\\r");
-    default: return "\\u{" + QString::number(c, 16).toUpper().rightJustified(4, '0') + "}";
-  }
-}
-
-// The characters as shown, at most about `budget` of them: beyond that the
-// start and the end, around an ellipsis. An escape is never cut.
-QString ShownShortened(const std::u32string_view text, int budget) {
-  std::vector<QString> shown;
-  shown.reserve(text.size());
-  qsizetype total = 0;
-  for (char32_t c : text) total += shown.emplace_back(Shown(c)).size();
-  if (total <= budget) {
-    QString all;
-    for (const QString& s : shown) all += s;
-    return all;
-  }
-  const qsizetype half = budget / 2;
-  QString head, tail;
-  std::size_t first = 0, last = shown.size();
-  while (first < shown.size() && head.size() + shown[first].size() <= half) head += shown[first++];
-  while (last > first && tail.size() + shown[last - 1].size() <= half) tail.prepend(shown[--last]);
-  return head + QChar(0x2026) + tail;
-}
 
 constexpr char32_t kLeftToRightMark = 0x200E, kFirstStrongIsolate = 0x2068, kPopDirectionalIsolate = 0x2069;
 
@@ -67,28 +20,26 @@ constexpr char32_t kLeftToRightMark = 0x200E, kFirstStrongIsolate = 0x2068, kPop
 constexpr int kWordingLength = 4 * kErrorBoxQuotedLength;
 
 QString ErrorBoxQString(const String& message, int quoted_budget) {
-  const std::u32string text = QString::fromStdString(message).toStdU32String();
-  // The paragraph opens with a strong left-to-right character: the toolkit
-  // takes a paragraph's direction from its first strong letter even when
-  // that letter lies inside an isolate, so a quoted Hebrew or Arabic text
-  // would otherwise turn the whole message round.
+  const auto shown = [](std::string_view text, int budget) {
+    return QString::fromStdString(Escaped(text, static_cast<std::size_t>(budget)));
+  };
+  // A strong left-to-right character first, so that a quoted Hebrew or Arabic
+  // text cannot turn the whole message round (docs/developers.md).
   const QString left_to_right{QChar(kLeftToRightMark)};
-  const std::size_t close = text.rfind(U'\'');
-  if (text.empty() || text[0] != U'\'' || close == 0 || close == std::u32string::npos)
-    return left_to_right + ShownShortened(text, kWordingLength) + '.';
+  const std::size_t close = message.rfind('\'');
+  if (message.empty() || message[0] != '\'' || close == 0 || close == String::npos)
+    return left_to_right + shown(message, kWordingLength) + '.';
   // The quoted text is set apart, so that whatever direction its letters run
   // the message around it reads as written.
-  const std::u32string_view quoted = std::u32string_view(text).substr(1, close - 1);
-  const std::u32string_view rest = std::u32string_view(text).substr(close + 1);
-  return left_to_right + "'" + QChar(kFirstStrongIsolate) + ShownShortened(quoted, quoted_budget) +
-         QChar(kPopDirectionalIsolate) + "'" + ShownShortened(rest, kWordingLength) + '.';
+  const std::string_view quoted = std::string_view(message).substr(1, close - 1);
+  const std::string_view rest = std::string_view(message).substr(close + 1);
+  return left_to_right + "'" + QChar(kFirstStrongIsolate) + shown(quoted, quoted_budget) +
+         QChar(kPopDirectionalIsolate) + "'" + shown(rest, kWordingLength) + '.';
 }
 
-// One OK button picture for every box. The toolkit's icon engine files each
-// pixmap it draws in the application's pixmap cache under the key of the
-// icon's own loaded pixmap, and the entry outlives the icon: a fresh icon for
-// each box would leave its 16 x 16 pixmap behind, about 2 KB a box. A change
-// of icon theme makes a new picture.
+// One OK button picture for every box, made again when the icon theme
+// changes: a fresh icon for each box would leave about 2 KB behind in the
+// toolkit's pixmap cache (docs/developers.md).
 void ShareButtonIcon(QAbstractButton* button) {
   if (button == nullptr || button->icon().isNull()) return;  // the desktop's buttons show no pictures
   struct Kept {
@@ -100,10 +51,8 @@ void ShareButtonIcon(QAbstractButton* button) {
   button->setIcon(kept->icon);
 }
 
-// The toolkit's own limits for a message box, which it sizes by them on the
-// screen it opens on, its parent's: a message wider than half the screen, and
-// at most 500 pixels, is wrapped; a box grows to the whole width of a screen
-// up to 1024 pixels wide, to 1000 pixels on a wider one.
+// The widths at which the toolkit wraps a message box's text and beyond which
+// the box grows no wider, on the screen it opens on (docs/developers.md).
 struct BoxLimits {
   int wrap_beyond, widest;
 };

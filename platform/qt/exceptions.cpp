@@ -32,7 +32,10 @@ void WriteToStandardError(const std::exception_ptr& escaped) noexcept {
     what = e.what();
   } catch (...) {
   }
-  std::fprintf(stderr, "%s: %s\n", Application->Title.c_str(), what);
+  WriteEscaped(stderr, Application->Title);
+  std::fputs(": ", stderr);
+  WriteEscaped(stderr, what);
+  std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 

@@ -50,14 +50,7 @@ TShiftState ShiftState(const QKeyEvent& e) {
 // Whether a compositing manager runs (it owns the screen's _NET_WM_CM_S<n>).
 bool CompositorRuns() {
   xcb_connection_t* c = XConnection();
-  if (c == nullptr) return false;
-  const String name = "_NET_WM_CM_S" + std::to_string(ScreenNumber());
-  const xcb_atom_t atom = InternAtom(c, name.c_str(), true);
-  xcb_get_selection_owner_reply_t* owner =
-      atom != XCB_ATOM_NONE ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr) : nullptr;
-  const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return runs;
+  return c != nullptr && ScreenSelectionOwned(c, "_NET_WM_CM_S");
 }
 
 class FormWidget final : public QWidget, public FacePainter {

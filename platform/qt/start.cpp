@@ -57,57 +57,13 @@ namespace {
 
 }  // namespace
 
-String ForTerminal(const String& text) {
-  static const char kHex[] = "0123456789abcdef";
-  String shown;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80                   ? 1
-                         : byte >= 0xC2 && byte < 0xE0 ? 2
-                         : byte >= 0xE0 && byte < 0xF0 ? 3
-                         : byte >= 0xF0 && byte < 0xF5 ? 4
-                                                       : 0;
-    char32_t code = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-      if ((next & 0xC0) != 0x80) length = 0;
-      code = code << 6 | (next & 0x3F);
-    }
-    // Over-long forms, surrogates and code points past U+10FFFF are no UTF-8.
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-      length = 0;
-    if (length == 0) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-      ++i;
-      continue;
-    }
-    if (code < 0x20 || code == 0x7F) {
-      shown += "\\x";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 0xF];
-    } else if (code >= 0x80 && code < 0xA0) {
-      shown += "\\u{";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 0xF];
-      shown += '}';
-    } else {
-      shown.append(text, i, length);
-    }
-    i += length;
-  }
-  return shown;
-}
-
 namespace {
 
 // Ends the program at once: also from inside the toolkit's start, where
 // nothing may be left to clean up.
 [[noreturn]] void NoDisplay(const String& why) {
   std::fprintf(stderr, "%s: %s. It needs an X display: an X11 session, or XWayland in a Wayland session.\n",
-               ForTerminal(Application->Title).c_str(), why.c_str());
+               Escaped(Application->Title).c_str(), why.c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -122,16 +78,14 @@ String AddressSpaceLimit() {
 // Out of memory while starting: the toolkit would abort, or carry on without
 // the thread it could not start and never show the window. Told in one line.
 [[noreturn]] void OutOfMemory(const char* what) {
-  std::fprintf(stderr, "%s: out of memory: %s%s.\n", ForTerminal(Application->Title).c_str(), what,
+  std::fprintf(stderr, "%s: out of memory: %s%s.\n", Escaped(Application->Title).c_str(), what,
                AddressSpaceLimit().c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
 
-// The launcher's start-up notification. Qt would take it out of the
-// environment while it starts, beside the thread that loads the font
-// configuration and reads the environment; it is taken here first, and the
-// launch feedback is ended here once the window shows.
+// The launcher's start-up notification, taken before the toolkit starts and
+// ended here once the window shows (docs/developers.md).
 String startup_id;
 
 }  // namespace
@@ -145,18 +99,15 @@ constexpr rlim_t kAddressSpaceNeeded = rlim_t{192} << 20;
 constexpr rlim_t kDescriptorsNeeded = 32;
 
 void MakeRoomToRun() {
-  // Every thread shares the one heap. The C library would give each new
-  // thread an arena of its own, reserving 64 MiB of address space for each:
-  // with the toolkit's painting threads, which it starts as it sees fit, a
-  // limit that leaves room for the program would then fail one start in
-  // four, whichever thread came last (docs/developers.md).
+  // Every thread shares the one heap, so that the toolkit's painting threads
+  // cannot use up an address-space limit by chance (docs/developers.md).
   mallopt(M_ARENA_MAX, 1);
   rlimit memory{};
   if (getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY && memory.rlim_cur < kAddressSpaceNeeded) {
     std::fprintf(
         stderr,
         "%s: not enough memory to start: its address space is limited to %llu KiB (ulimit -v); it needs %llu KiB.\n",
-        ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(memory.rlim_cur / 1024),
+        Escaped(Application->Title).c_str(), static_cast<unsigned long long>(memory.rlim_cur / 1024),
         static_cast<unsigned long long>(kAddressSpaceNeeded / 1024));
     std::fflush(stderr);
     std::_Exit(1);
@@ -169,7 +120,7 @@ void MakeRoomToRun() {
   setrlimit(RLIMIT_NOFILE, &files);
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= kDescriptorsNeeded) return;
   std::fprintf(stderr, "%s: too few files may be open at once: %llu (ulimit -n); it needs %llu.\n",
-               ForTerminal(Application->Title).c_str(), static_cast<unsigned long long>(files.rlim_cur),
+               Escaped(Application->Title).c_str(), static_cast<unsigned long long>(files.rlim_cur),
                static_cast<unsigned long long>(kDescriptorsNeeded));
   std::fflush(stderr);
   std::_Exit(1);
@@ -207,13 +158,10 @@ bool Set(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-// The toolkit works in UTF-8: started in a locale whose character type is
-// another (none set, "C", "POSIX", one the system does not have), it
-// switches the character type to UTF-8 and says so in four lines of its own
-// (docs/developers.md). The environment names that UTF-8 character type
-// instead, so the toolkit starts in it: the same locale the toolkit would have
-// switched to, every other category as it was, and the font configuration's
-// languages as the environment gave them.
+// The environment names a UTF-8 character type where its own is another, so
+// that the toolkit starts in it without its four lines about switching
+// (docs/developers.md); every other category and the font configuration's
+// languages stay as the environment gave them.
 void AskForAUtf8CharacterType() {
   // False where the environment names a locale the system lacks: then
   // every category is "C".
@@ -270,9 +218,9 @@ void PrepareEnvironment() {
   // Last: it forks. A run the bus cannot reach goes on without it, and says so.
   if (const std::optional<SilentSessionBus> silent = PrepareSessionBus()) {
     std::fprintf(stderr, "%s: a screen reader cannot reach this run: %s \"%s\" did not answer within a second.\n",
-                 ForTerminal(Application->Title).c_str(),
+                 Escaped(Application->Title).c_str(),
                  silent->launcher_only ? "the accessibility launcher on the session bus" : "the session bus",
-                 ForTerminal(silent->address).c_str());
+                 Escaped(silent->address).c_str());
     std::fflush(stderr);
   }
 }
@@ -299,9 +247,8 @@ void ReleaseHeldMessages() {
   held.clear();
 }
 
-// The X server went away. Qt's word for it comes first, from its Xlib
-// error handler or its own connection; after it Xlib would add two lines of
-// its own, or Qt a line in its own words. One line instead, in ours.
+// The X server went away: one line in our words instead of the toolkit's and
+// Xlib's (docs/developers.md).
 bool DisplayLost(const QString& text) { return text.startsWith(QLatin1String("The X11 connection broke")); }
 
 bool ThreadNotStarted(const QString& text) {
@@ -310,8 +257,8 @@ bool ThreadNotStarted(const QString& text) {
 
 [[noreturn]] void EndForLostDisplay() {
   const char* display = getenv("DISPLAY");
-  std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", ForTerminal(Application->Title).c_str(),
-               ForTerminal(display != nullptr ? display : "").c_str());
+  std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", Escaped(Application->Title).c_str(),
+               Escaped(display != nullptr ? display : "").c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -350,10 +297,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     unreachable = xcb_connection_has_error(again) != 0;
     xcb_disconnect(again);
   }
-  if (unreachable) NoDisplay("cannot open the X display \"" + ForTerminal(display != nullptr ? display : "") + "\"");
+  if (unreachable) NoDisplay("cannot open the X display \"" + Escaped(display != nullptr ? display : "") + "\"");
   ReleaseHeldMessages();
-  std::fprintf(stderr, "%s: the window system could not be started: %s\n", ForTerminal(Application->Title).c_str(),
-               ForTerminal(text.section('\n', 0, 0).toStdString()).c_str());
+  std::fprintf(stderr, "%s: the window system could not be started: %s\n", Escaped(Application->Title).c_str(),
+               Escaped(text.section('\n', 0, 0).toStdString()).c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -377,9 +324,7 @@ void StartToolkit(String& program) {
   // lists tell the guides apart and match each to its desktop entry.
   QCoreApplication::setApplicationName(QString::fromStdString(program.substr(program.find_last_of('/') + 1)));
   // Every screen is 96 dpi to these programs, at start and when the desktop
-  // changes it later: the style sizes scroll-bar and drop-down arrows and the
-  // error box's text by the screen's dpi, which the xcb platform takes from
-  // the Xft.dpi resource and from the settings daemon's Xft/DPI.
+  // changes it later, so that no arrow or text changes size (docs/developers.md).
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
   passed_on = qInstallMessageHandler(HoldStartMessage);
   new QApplication(argc, argv);

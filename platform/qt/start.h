@@ -3,11 +3,6 @@
 // window.
 #include "platform/system.h"
 
-// Text from outside (a display name, a file name, the toolkit's words) as a
-// terminal may show it: control characters, C1 controls among them, and bytes
-// that are no UTF-8 as escapes, never obeyed.
-String ForTerminal(const String& text);
-
 // The running program's file, with its folder.
 String ProgramFile();
 

@@ -29,10 +29,8 @@ class GuideStyle final : public QProxyStyle {
     return QProxyStyle::subControlRect(control, option, sub, widget);
   }
 
-  // No control here has a tool tip, yet the toolkit times one from every
-  // move of the pointer over a window, and so wakes 700 ms after each nudge
-  // that takes the pointer along. The timer is set so far off that it never
-  // comes due while anyone looks.
+  // No control here has a tool tip: the toolkit's timer for one is set so far
+  // off that it never wakes the program (docs/developers.md).
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returned) const override {
     if (hint == SH_ToolTip_WakeUpDelay) return std::numeric_limits<int>::max();

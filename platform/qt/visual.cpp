@@ -32,12 +32,6 @@ const char* ClassName(std::uint8_t visual_class) {
   }
 }
 
-xcb_screen_t* ToolkitScreen(xcb_connection_t* c) {
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int n = ScreenNumber(); n > 0 && it.rem > 1; --n) xcb_screen_next(&it);
-  return it.data;
-}
-
 std::vector<VisualKind> VisualsOf(xcb_connection_t* c, xcb_screen_t* screen) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   auto bits_per_pixel = [&](std::uint8_t depth) -> std::uint8_t {
@@ -174,7 +168,7 @@ void UseAVisualDrawnRight() {
     std::fprintf(stderr,
                  "%s: the X display's screen is %d-bit %s, with no TrueColor visual of depth 15, 16, 24 or 30 "
                  "to draw in. It needs an X screen of one of those depths.\n",
-                 ForTerminal(Application->Title).c_str(),
+                 Escaped(Application->Title).c_str(),
                  default_visual != visuals.end() ? default_visual->depth : screen->root_depth,
                  default_visual != visuals.end() ? ClassName(default_visual->visual_class) : "unknown");
     std::fflush(stderr);

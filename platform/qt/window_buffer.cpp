@@ -19,14 +19,11 @@ void RepaintEverything(QWidget* window) {
 
 }  // namespace
 
-// A window that grows a pixel at a time would otherwise have its buffer made
-// anew, and all of it faulted in, at every step. Where the window outgrows
-// the room last made (or needs half of it or less), the buffer is made half
-// as large again as the window needs, never more than the largest window;
-// the toolkit sizes it back to the window at its next paint and (Qt 6.4's
-// xcb platform) keeps the memory while the window needs more than half of it
-// (see docs/developers.md, "Where speed leans on Qt's ways"). A buffer given new
-// room holds nothing that can be relied on, so all of it is painted.
+// Where the window outgrows the room last made (or needs half of it or less),
+// the buffer is made half as large again, never more than the largest window,
+// so that growing a pixel at a time does not fault in a new buffer at every
+// step (docs/developers.md, "Where speed leans on Qt's ways"). A buffer given
+// new room holds nothing to rely on, so all of it is painted.
 void WindowBuffer::Resized(QSize size) {
   QBackingStore* store = window_->backingStore();
   if (store == nullptr || size.isEmpty() || !window_->isVisible()) return;

@@ -29,10 +29,22 @@ int ScreenNumber() {
   return screen;
 }
 
-xcb_window_t RootWindow(xcb_connection_t* c) {
+xcb_screen_t* ToolkitScreen(xcb_connection_t* c) {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int n = ScreenNumber(); n > 0 && it.rem > 1; --n) xcb_screen_next(&it);
-  return it.data->root;
+  return it.data;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* c) { return ToolkitScreen(c)->root; }
+
+bool ScreenSelectionOwned(xcb_connection_t* c, const char* prefix) {
+  const std::string name = prefix + std::to_string(ScreenNumber());
+  const xcb_atom_t atom = InternAtom(c, name.c_str(), true);
+  if (atom == XCB_ATOM_NONE) return false;  // never made, so never owned
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
+  const bool owned = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return owned;
 }
 
 bool QueryPointer(xcb_connection_t* c, PointerState& state) {
@@ -42,16 +54,6 @@ bool QueryPointer(xcb_connection_t* c, PointerState& state) {
   state.left_down = (reply->mask & XCB_BUTTON_MASK_1) != 0;
   std::free(reply);
   return true;
-}
-
-bool WindowManagerRuns(xcb_connection_t* c) {
-  const std::string name = "WM_S" + std::to_string(ScreenNumber());
-  const xcb_atom_t atom = InternAtom(c, name.c_str(), true);
-  if (atom == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
-  const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return runs;
 }
 
 void StartWindowManagerMove(xcb_connection_t* c, xcb_window_t window, int x, int y) {

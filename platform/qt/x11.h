@@ -14,9 +14,14 @@ xcb_connection_t* XConnection();
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name, bool only_if_exists = false);
 
 // The number of the screen the toolkit runs on (the N of DISPLAY's ":0.N"),
-// and that screen's root window.
+// that screen (the last one where the display has fewer), and its root window.
 int ScreenNumber();
+xcb_screen_t* ToolkitScreen(xcb_connection_t* c);
 xcb_window_t RootWindow(xcb_connection_t* c);
+
+// Whether a client owns the toolkit screen's selection `prefix`<n> now
+// ("WM_S", "_NET_WM_CM_S"): how a manager of that screen says that it runs.
+bool ScreenSelectionOwned(xcb_connection_t* c, const char* prefix);
 
 // Where the pointer is on the root, and whether the left button is down, as
 // the server has them now (not as the event being handled had them).
@@ -28,7 +33,7 @@ bool QueryPointer(xcb_connection_t* c, PointerState& state);
 
 // Whether a window manager manages the toolkit's screen now (it owns the
 // screen's WM_S<n>): a manager that died leaves its _NET_SUPPORTED behind.
-bool WindowManagerRuns(xcb_connection_t* c);
+inline bool WindowManagerRuns(xcb_connection_t* c) { return ScreenSelectionOwned(c, "WM_S"); }
 
 // Hands the pointer to the window manager and asks it to move `window` from
 // the pointer's place (x, y) on the root, with the left button held

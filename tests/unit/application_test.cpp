@@ -36,21 +36,23 @@ TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
   } cases[] = {
       {"ro", "ro"},
       {"<b>x</b>&amp;", "<b>x</b>&amp;"},  // plain text, never markup
-      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
-      {String("\0\x1b\x7f", 3), "\\u{0000}\\u{001B}\\u{007F}"},
+      {"a\nb\tc\rd", "a\\x0ab\\x09c\\x0dd"},
+      {String("\0\x1b\x7f", 3), "\\x00\\x1b\\x7f"},
+      // Bytes that are no UTF-8 show as they are, not as a replacement character.
+      {"a\xff\xc3", "a\\xff\\xc3"},
       // Letters of any script stay as they are.
       {"\u00e9\u4e2d\u05e9\u0645", "\u00e9\u4e2d\u05e9\u0645"},
       // Line and paragraph separators, and the C1 controls with next line.
       {"1\u20282\u20293", "1\\u{2028}2\\u{2029}3"},
-      {"\u0085\u009b", "\\u{0085}\\u{009B}"},
+      {"\u0085\u009b", "\\u{85}\\u{9b}"},
       // Overrides, embeddings, isolates and direction marks.
-      {"a\u202eb\u202dc\u202ad", "a\\u{202E}b\\u{202D}c\\u{202A}d"},
-      {"\u202be\u202cf", "\\u{202B}e\\u{202C}f"},
+      {"a\u202eb\u202dc\u202ad", "a\\u{202e}b\\u{202d}c\\u{202a}d"},
+      {"\u202be\u202cf", "\\u{202b}e\\u{202c}f"},
       {"\u2066\u2067\u2068\u2069", "\\u{2066}\\u{2067}\\u{2068}\\u{2069}"},
-      {"\u200e\u200f\u061c", "\\u{200E}\\u{200F}\\u{061C}"},
+      {"\u200e\u200f\u061c", "\\u{200e}\\u{200f}\\u{61c}"},
       // Zero-width characters, annotations and tags.
-      {"\u200b\u200d\ufeff\ufff9", "\\u{200B}\\u{200D}\\u{FEFF}\\u{FFF9}"},
-      {"\U000e0041", "\\u{E0041}"},
+      {"\u200b\u200d\ufeff\ufff9", "\\u{200b}\\u{200d}\\u{feff}\\u{fff9}"},
+      {"\U000e0041", "\\u{e0041}"},
       // An escape the user typed reads as typed; ours can't run into what follows.
       {"\\u2028", "\\u2028"},
   };
@@ -58,7 +60,7 @@ TEST(ErrorBox, AddsAFullStopAndShowsEveryCharacterThatWouldBeObeyedAsAnEscape) {
     EXPECT_EQ(ErrorBoxText("'" + c.quoted + "'" + kRest), Isolated(c.shown) + kRest + ".") << c.shown;
   // A message of another form is shown the same way, as a whole.
   EXPECT_EQ(ErrorBoxText("Out of memory"), kLeftToRight + "Out of memory.");
-  EXPECT_EQ(ErrorBoxText("a\u202eb"), kLeftToRight + "a\\u{202E}b.");
+  EXPECT_EQ(ErrorBoxText("a\u202eb"), kLeftToRight + "a\\u{202e}b.");
   // A message in a right-to-left script reads left to right too.
   EXPECT_EQ(ErrorBoxText("\u05e9\u05dc\u05d5\u05dd"), kLeftToRight + "\u05e9\u05dc\u05d5\u05dd.");
 }
@@ -91,7 +93,7 @@ TEST(ErrorBox, ALongTextKeepsItsStartAndEndAroundAnEllipsisAndTheWholeMessage) {
       {String(40, 'y'), String(40, 'y')},  // 40 characters still show whole
       // Escapes count as they show, and are never cut.
       {repeat("\u2028", 1000), repeat("\\u{2028}", 2) + "\u2026" + repeat("\\u{2028}", 2)},
-      {repeat("ab\n", 30), "ab\\nab\\nab\\nab\\nab\\n\u2026ab\\nab\\nab\\nab\\nab\\n"},
+      {repeat("ab\n", 30), "ab\\x0aab\\x0aab\\x0aab\u2026ab\\x0aab\\x0aab\\x0a"},
   };
   for (const auto& c : cases) {
     const String shown = ErrorBoxText("'" + c.quoted + "'" + kRest);

@@ -115,6 +115,15 @@ TEST(CommandLine, AnythingElseIsRefusedWithTheUsageOnStandardError) {
       {{"-reverse"}, "demo: the toolkit option '-reverse' is not taken"},
       // What reaches a terminal never carries its control characters.
       {{"\x1b]0;owned\x07"}, "demo: unexpected argument '\\x1b]0;owned\\x07': it opens no files"},
+      // Nor a byte that is no UTF-8 (a lone 0x9b is an 8-bit terminal's CSI),
+      // a C1 control, or a direction override that would turn the line round.
+      {{"a\x9b"
+        "2Jb"},
+       "demo: unexpected argument 'a\\x9b2Jb': it opens no files"},
+      {{"a\u009b"
+        "2Jb"},
+       "demo: unexpected argument 'a\\u{9b}2Jb': it opens no files"},
+      {{"txt.\u202eexe"}, "demo: unexpected argument 'txt.\\u{202e}exe': it opens no files"},
   };
   for (const Case& c : cases) {
     const Answer a = Ask(c.args);

@@ -74,6 +74,14 @@ TEST_F(EventPaths, WhenTheDisplayItselfFailsTheMessageGoesToStandardError) {
   EXPECT_NE(written.find("unit_tests: Unknown exception\n"), std::string::npos) << written;
 }
 
+// What reaches a terminal never carries the controls of the text it quotes.
+TEST_F(EventPaths, AMessageWrittenToStandardErrorShowsItsControlsAsEscapes) {
+  ::testing::internal::CaptureStderr();
+  Guarded([] { StrToInt("\x1b]0;owned\x07\u202e\xff"); }, Report::StandardError);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, "unit_tests: '\\x1b]0;owned\\x07\\u{202e}\\xff' is not a valid integer value\n");
+}
+
 TEST_F(EventPaths, AHitTestThatThrowsOnAPressIsShownAndMovesNothing) {
   Surface form([]() -> int { throw std::runtime_error("hit test failed"); });
   EXPECT_NO_THROW(form.Send(QEvent::MouseButtonPress, 20, 20, Qt::LeftButton, Qt::LeftButton));
