@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <strings.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
@@ -59,9 +61,50 @@ namespace {
 
 namespace {
 
+// While the toolkit connects, standard error goes to a file of its own:
+// libxcb writes an X server's refusal ("Authorization required, ...")
+// straight to it, a line before ours. Once the toolkit stands, what was held
+// is passed on; a start that ends on a line of ours drops it.
+class HeldStandardError {
+ public:
+  void Hold() {
+    if (fcntl(STDERR_FILENO, F_GETFD) == -1) return;  // closed: nothing to keep apart
+    const int file = memfd_create("held standard error", MFD_CLOEXEC);
+    if (file < 0) return;
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0 || dup2(file, STDERR_FILENO) < 0) {
+      if (saved >= 0) close(saved);
+      close(file);
+      return;
+    }
+    file_ = file;
+    saved_.store(saved);
+  }
+  // Standard error as it was, with what was held written to it or dropped;
+  // from any thread, and only the first call does anything.
+  void Release(bool pass_on) {
+    const int saved = saved_.exchange(-1);
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    char buffer[4096];
+    off_t at = 0;
+    for (ssize_t got; pass_on && (got = pread(file_, buffer, sizeof buffer, at)) > 0; at += got)
+      if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) != got) break;
+    close(file_);
+  }
+
+ private:
+  std::atomic<int> saved_{-1};
+  int file_ = -1;
+};
+HeldStandardError held_standard_error;
+
 // Ends the program at once: also from inside the toolkit's start, where
 // nothing may be left to clean up.
 [[noreturn]] void NoDisplay(const String& why) {
+  held_standard_error.Release(false);
   std::fprintf(stderr, "%s: %s. It needs an X display: an X11 session, or XWayland in a Wayland session.\n",
                Escaped(Application->Title).c_str(), why.c_str());
   std::fflush(stderr);
@@ -78,6 +121,7 @@ String AddressSpaceLimit() {
 // Out of memory while starting: the toolkit would abort, or carry on without
 // the thread it could not start and never show the window. Told in one line.
 [[noreturn]] void OutOfMemory(const char* what) {
+  held_standard_error.Release(false);
   std::fprintf(stderr, "%s: out of memory: %s%s.\n", Escaped(Application->Title).c_str(), what,
                AddressSpaceLimit().c_str());
   std::fflush(stderr);
@@ -256,6 +300,7 @@ bool ThreadNotStarted(const QString& text) {
 }
 
 [[noreturn]] void EndForLostDisplay() {
+  held_standard_error.Release(false);
   const char* display = getenv("DISPLAY");
   std::fprintf(stderr, "%s: the X display \"%s\" went away.\n", Escaped(Application->Title).c_str(),
                Escaped(display != nullptr ? display : "").c_str());
@@ -298,6 +343,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     xcb_disconnect(again);
   }
   if (unreachable) NoDisplay("cannot open the X display \"" + Escaped(display != nullptr ? display : "") + "\"");
+  held_standard_error.Release(false);
   ReleaseHeldMessages();
   std::fprintf(stderr, "%s: the window system could not be started: %s\n", Escaped(Application->Title).c_str(),
                Escaped(text.section('\n', 0, 0).toStdString()).c_str());
@@ -327,7 +373,9 @@ void StartToolkit(String& program) {
   // changes it later, so that no arrow or text changes size (docs/developers.md).
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
   passed_on = qInstallMessageHandler(HoldStartMessage);
+  held_standard_error.Hold();
   new QApplication(argc, argv);
+  held_standard_error.Release(true);
   UseAVisualDrawnRight();  // or the program ends here, with one line
   qInstallMessageHandler(WatchForALostDisplay);
   ReleaseHeldMessages();

@@ -140,6 +140,47 @@ INSTANTIATE_TEST_SUITE_P(EachCompositor, StartedOnTheSecondScreen,
                                            SecondScreenCompositor{"OnTheSecondScreen", 1, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A display number of its own, claimed with a lock file as X servers claim
+// theirs, so that no server started meanwhile takes it; nothing listens there
+// unless its holder does.
+class ClaimedDisplayNumber {
+  // A lock file whose process has ended, as X servers judge it.
+  static bool LeftByADeadProcess(const std::string& lock) {
+    std::ifstream in(lock);
+    long pid = 0;
+    return (in >> pid) && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  }
+
+ public:
+  ClaimedDisplayNumber() {
+    for (int n = 600; n < 700 && lock_.empty(); ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0 && LeftByADeadProcess(lock) && unlink(lock.c_str()) == 0)
+        fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0) continue;
+      char pid[16];
+      std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      const ssize_t ignored = write(fd, pid, 11);
+      (void)ignored;
+      close(fd);
+      lock_ = lock;
+      number_ = n;
+    }
+    if (lock_.empty()) throw std::runtime_error("no free display number");
+  }
+  ~ClaimedDisplayNumber() { unlink(lock_.c_str()); }
+  ClaimedDisplayNumber(const ClaimedDisplayNumber&) = delete;
+  ClaimedDisplayNumber& operator=(const ClaimedDisplayNumber&) = delete;
+
+  int number() const { return number_; }
+  std::string display() const { return ":" + std::to_string(number_); }
+
+ private:
+  std::string lock_;
+  int number_ = 0;
+};
+
 // Launchers' locales without a UTF-8 character type, and one the system
 // lacks. An empty variable is an unset one to the C library and the toolkit.
 struct LocaleCase {
@@ -171,16 +212,30 @@ TEST_P(StartedInALocale, SaysNothingAndThenOneLineWhenTheXServerGoesAway) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
 }
 
+// Where nothing answers at the display, and where the server there refuses
+// the program (it has no cookie): libxcb writes the server's refusal to
+// standard error itself, and the one line must still be the program's.
 TEST_P(StartedInALocale, SaysInOneLineThatTheDisplayCannotBeReached) {
   desk::XSession x(1920, 1080, false);
-  std::map<std::string, std::string> environment = GetParam().environment;
-  environment["DISPLAY"] = ":97";
-  desk::App app(x, ROWGUIDE_BINARY, {}, environment);
-  const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
-  EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
-  const std::string said = app.Stderr();
-  EXPECT_TRUE(said.starts_with("rowguide: cannot open the X display \":97\"")) << said;
-  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+  const ClaimedDisplayNumber nothing_there;
+  const struct {
+    std::string display, xauthority;
+  } cases[] = {
+      {nothing_there.display(), x.xauthority()},
+      {x.display_name(), "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("DISPLAY=" + c.display + " XAUTHORITY=" + c.xauthority);
+    std::map<std::string, std::string> environment = GetParam().environment;
+    environment["DISPLAY"] = c.display;
+    environment["XAUTHORITY"] = c.xauthority;
+    desk::App app(x, ROWGUIDE_BINARY, {}, environment);
+    const desk::ExitStatus status = app.WaitExit(desk::Duration(8000));
+    EXPECT_TRUE(status.exited(1)) << status << "\n" << app.Stderr();
+    const std::string said = app.Stderr();
+    EXPECT_TRUE(said.starts_with("rowguide: cannot open the X display \"" + c.display + "\"")) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line:\n" << said;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,35 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
 // is gone for every later one, as when the X server goes away just after a
 // program has started.
 class OneConnectionDisplay {
-  // A lock file whose process has ended, as X servers judge it.
-  static bool LeftByADeadProcess(const std::string& lock) {
-    std::ifstream in(lock);
-    long pid = 0;
-    return (in >> pid) && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-  }
-
  public:
   // With `server_bytes`, the server goes away once it has sent that many
   // bytes to the program.
   explicit OneConnectionDisplay(desk::XSession& x, std::size_t server_bytes = SIZE_MAX) : server_bytes_(server_bytes) {
-    // A display number of its own, claimed with a lock file as X servers
-    // claim theirs, so that no server started meanwhile takes it.
-    for (int n = 600; n < 700 && lock_.empty(); ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-      if (fd < 0 && LeftByADeadProcess(lock) && unlink(lock.c_str()) == 0)
-        fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-      if (fd < 0) continue;
-      char pid[16];
-      std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
-      const ssize_t ignored = write(fd, pid, 11);
-      (void)ignored;
-      close(fd);
-      lock_ = lock;
-      number_ = n;
-    }
-    if (lock_.empty()) throw std::runtime_error("no free display number");
-    path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
+    path_ = "/tmp/.X11-unix/X" + std::to_string(number_.number());
     unlink(path_.c_str());
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
@@ -241,7 +272,7 @@ class OneConnectionDisplay {
     std::string auth = entry.str();
     const std::size_t number_at = 4 + static_cast<unsigned char>(auth[3]);
     const std::size_t number_length = static_cast<unsigned char>(auth[number_at + 1]);
-    const std::string number = std::to_string(number_);
+    const std::string number = std::to_string(number_.number());
     auth = auth.substr(0, number_at) + std::string(1, '\0') + static_cast<char>(number.size()) + number +
            auth.substr(number_at + 2 + number_length);
     xauthority_ = (x.dir() / "one-connection.Xauthority").string();
@@ -253,9 +284,8 @@ class OneConnectionDisplay {
     relay_.join();
     close(listener_);
     unlink(path_.c_str());
-    unlink(lock_.c_str());
   }
-  std::string display() const { return ":" + std::to_string(number_); }
+  std::string display() const { return number_.display(); }
   const std::string& xauthority() const { return xauthority_; }
   int connections() const { return connections_; }
   // What the server has sent the program so far.
@@ -310,8 +340,8 @@ class OneConnectionDisplay {
   }
 
   std::size_t server_bytes_;
-  std::string lock_, path_, xauthority_;
-  int number_ = 0;
+  ClaimedDisplayNumber number_;
+  std::string path_, xauthority_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
