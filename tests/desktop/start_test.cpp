@@ -363,10 +363,14 @@ TEST(RowGuideStart, NeedsOnlyOneConnectionToTheDisplaySoItCannotLoseTheDisplayBe
 // its window shown and painted, once the connection has been quiet a while.
 // It differs from one toolkit release to another (about 40 KB on Qt 6.4, 31 KB
 // on Qt 6.8), so the cuts below are measured from it.
-std::size_t BytesOfAWholeStart(desk::XSession& x) {
+// What the whole start took, or 0 with `why` told.
+std::size_t BytesOfAWholeStart(desk::XSession& x, std::string& why) {
   OneConnectionDisplay display(x);
   desk::App app(x, ROWGUIDE_BINARY, {}, {{"DISPLAY", display.display()}, {"XAUTHORITY", display.xauthority()}});
-  if (app.WaitForWindow() == 0) return 0;
+  if (app.WaitForWindow() == 0) {
+    why = "no window: " + app.Describe() + "; connections: " + std::to_string(display.connections());
+    return 0;
+  }
   std::size_t seen = display.server_bytes_sent();
   for (int quiet = 0; quiet < 5;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -387,8 +391,9 @@ class XServerGoneDuringTheStart : public ::testing::TestWithParam<int> {};
 
 TEST_P(XServerGoneDuringTheStart, EndsTheProgramWithOneLineAndAnErrorStatus) {
   desk::XSession x(1920, 1080, false);
-  const std::size_t whole = BytesOfAWholeStart(x);
-  ASSERT_GT(whole, 10000u) << "the whole start, uncut, took " << whole << " bytes";
+  std::string why;
+  const std::size_t whole = BytesOfAWholeStart(x, why);
+  ASSERT_GT(whole, 10000u) << "the whole start, uncut, took " << whole << " bytes " << why;
   const std::size_t cut = whole * static_cast<std::size_t>(GetParam()) / 1000;
   RecordProperty("bytes", std::to_string(cut) + " of " + std::to_string(whole));
   OneConnectionDisplay display(x, cut);
