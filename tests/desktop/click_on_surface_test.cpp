@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -188,13 +190,15 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
     if (g.WaitFor([&] { return g.Origin() == after; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the nudge left the window at " << g.Origin() << ", not " << after;
   }
+  // Straight to the display the user presses, with no wait for the window
+  // manager: under mutter that is the host, whose input is mutter's seat.
   void Press() {
-    XTestFakeButtonEvent(g.x().dpy(), Button1, True, CurrentTime);
-    XFlush(g.x().dpy());
+    XTestFakeButtonEvent(g.x().host_dpy(), Button1, True, CurrentTime);
+    XFlush(g.x().host_dpy());
   }
   void Release() {
-    XTestFakeButtonEvent(g.x().dpy(), Button1, False, CurrentTime);
-    XFlush(g.x().dpy());
+    XTestFakeButtonEvent(g.x().host_dpy(), Button1, False, CurrentTime);
+    XFlush(g.x().host_dpy());
   }
 
   const Guide& guide = *GetParam().guide;
@@ -205,11 +209,15 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
 // A press held from 0 to 20 ms with the pointer still, on each kind of the
 // window's surface in turn: no move is ever asked for, the window stays when
 // the pointer then moves with no button, and the next click nudges.
+// DESK_TAP_TRIES presses each hold that many times (once by default).
 TEST_P(DragOnSurface, AStillPressOfAnyLengthNeverMovesTheWindow) {
   ASSERT_TRUE(moves.listening());
+  const char* tries_asked = std::getenv("DESK_TAP_TRIES");
+  const int tries = tries_asked != nullptr ? std::max(1, std::atoi(tries_asked)) : 1;
   std::ostringstream followed, held, unnudged;
-  for (int half_ms = 0; half_ms <= 40; ++half_ms) {
-    const Point at = guide.surface[half_ms % guide.surface.size()];
+  for (int n = 0; n < 41 * tries; ++n) {
+    const int half_ms = n % 41;
+    const Point at = guide.surface[n % guide.surface.size()];
     const Point start = g.Origin();
     desk::MovePointer(g.x(), g.At(at));
     Press();
