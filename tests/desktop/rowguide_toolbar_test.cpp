@@ -16,13 +16,12 @@ Point ProgramsPointer(GuideWindow& g) {
 }
 
 TEST(RowGuideToolbar, NudgingPastTheScreenEdgeIsAllowed) {
-  ExtentGuideScreen s{kRowGuide};
+  // Opened 30 pixels below the top of the screen, then nudged past it. (Not
+  // dragged there: under mutter a drag under load can end a step off, as
+  // docs/developers.md tells.)
+  ExtentGuideScreen s{kRowGuide, Desktop{.arguments = {"--at=704,30"}}};
   GuideWindow& g = s.g;
-  // Drag the window up to 30 pixels below the top of the screen (out of
-  // reach of a manager's edge snapping), then nudge it past.
-  const Point start = g.Origin();
-  desk::Drag(g.x(), g.At(38, 190), {start.x + 38, 30 + 190}, 12);
-  ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == 30; })) << g.Origin();
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Point{704, 30}; })) << g.Origin();
   if (g.x().nested()) {
     // Each nudge warps XWayland's pointer (its last effect), which mutter's
     // seat does not see: a warp handled late would pull the next click back
