@@ -162,10 +162,23 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 
 }  // namespace
 
+// While a window moves itself under mutter, XWayland can place a motion
+// against a window place one step old, and keeps its pointer that step off
+// the seat's until the next motion (docs/developers.md). A real hand's next
+// motion, a millisecond later, mends it; the harness, whose drags end on one
+// motion, puts XWayland's pointer where the seat has it, through XWayland's
+// own XTest.
 void MovePointer(XSession& x, int root_x, int root_y) {
+  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
   XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
   PointerReachedPrograms(x);
+  if (!x.nested()) return;
+  const PointerState programs = PointerOn(x.dpy());
+  // Unheard (over none of XWayland's windows), or where the host has it.
+  if (programs == before || programs.at == Point{root_x, root_y}) return;
+  XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
+  XSync(x.dpy(), False);
 }
 
 // openbox takes a synchronous grab on every press into a window and replays
