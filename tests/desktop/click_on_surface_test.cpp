@@ -190,6 +190,12 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
     if (g.WaitFor([&] { return g.Origin() == after; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the nudge left the window at " << g.Origin() << ", not " << after;
   }
+  // Where the window can stand: mutter keeps a window's top edge on the
+  // screen, and the centre grid opens 10 pixels below it.
+  Point OnScreen(Point p) {
+    if (g.x().window_manager() == desk::WindowManager::kMutter) p.y = std::max(p.y, 0);
+    return p;
+  }
   // Straight to the display the user presses, with no wait for the window
   // manager: under mutter that is the host, whose input is mutter's seat.
   void Press() {
@@ -297,7 +303,7 @@ TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   EXPECT_EQ(g.Origin(), start) << "the window moved before the pointer went the drag distance";
   EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for before the pointer went the drag distance";
   for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), at + Point{5 + 4 * i, 4 - 3 * i});
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{45, -26}; }))
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == OnScreen(start + Point{45, -26}); }))
       << "while held, the window stands at " << g.Origin();
   // Held on: the window still follows by itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -326,7 +332,7 @@ TEST_P(DragOnSurface, ADragUnderLoadEndsWhereTheDragEnded) {
     const Point start = g.Origin();
     at = g.At(guide.surface.front());
     desk::Drag(g.x(), at, at + Point{37, -21}, 12);
-    ended = start + Point{37, -21};
+    ended = OnScreen(start + Point{37, -21});
     EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
     EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{37, -21}, ended));
   }
