@@ -364,6 +364,32 @@ TEST_P(DragOnSurface, AReleaseBeforeTheMoveStartsAsksNoMove) {
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
 
+// A window manager that answers the window's moves late (stopped for 400 ms,
+// as a busy machine can hold one up) is not handed the drag: the window goes
+// on following by itself, and ends where the drag ended.
+TEST_P(DragOnSurface, AManagerThatAnswersLateIsNotHandedTheDrag) {
+  if (!GetParam().window_manager) GTEST_SKIP() << "no window manager to hold up";
+  if (g.x().nested()) GTEST_SKIP() << "mutter is the seat too: stopped, it passes on no input";
+  ASSERT_TRUE(moves.listening());
+  const Point at = g.At(guide.surface.front());
+  const Point start = g.Origin();
+  desk::MovePointer(g.x(), at);
+  desk::Press(g.x());
+  kill(g.x().wm_pid(), SIGSTOP);
+  for (int i = 1; i <= 8; ++i) {
+    desk::MovePointer(g.x(), at + Point{4 * i, 3 * i});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(g.x().wm_pid(), SIGCONT);
+  desk::MovePointer(g.x(), at + Point{36, 27});
+  desk::Release(g.x());
+  const Point ended = start + Point{36, 27};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+  EXPECT_EQ(moves.TakeStarts(), 0) << "a manager that carries out the window's moves was asked to move it";
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{36, 27}, ended));
+  EXPECT_TRUE(TheNextClickNudges(ended));
+}
+
 std::vector<DragCase> DragCases() {
   std::vector<DragCase> cases;
   for (const Guide& guide : kGuides)
