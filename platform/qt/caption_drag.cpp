@@ -17,9 +17,14 @@ namespace {
 constexpr int kWatchMilliseconds = 8;
 constexpr int kAnswerMilliseconds = 1;
 constexpr int kMostUnansweredLooks = 500;
-// How long the window follows a drag itself, with none of its moves carried
-// out, before the window manager is asked to take the drag over.
+// How long the window follows a drag itself before the window manager is
+// asked to take the drag over: a manager that has refused a move and carried
+// out none (Weston 14) at once, one that has answered none at all (Weston
+// 10) after WindowPlace's own while. A busy machine can hold a manager that
+// carries them out (mutter) up for a good part of a second, and a move of
+// the manager's can outlive the release (docs/developers.md).
 constexpr qint64 kFollowMilliseconds = 150;
+constexpr qint64 kUnansweredFollowMilliseconds = 1000;
 
 }  // namespace
 
@@ -76,12 +81,13 @@ void CaptionDrag::Released(const QMouseEvent& e) {
 // the drag never races the window manager for the pointer: a manager's move
 // started a moment before the release can outlive it. Only a manager that
 // carries out none of the window's own moves (Weston refuses them) is handed
-// the drag, once it has gone on past kFollowMilliseconds, at its next motion.
+// the drag, at its next motion once the manager is known to refuse them.
 void CaptionDrag::Start() {
   if (state_ != State::kArmed) return;
   state_ = State::kFollowing;
   following_.start();
   carried_out_at_start_ = place_->MovesCarriedOut();
+  refusals_at_start_ = place_->Refusals();
 }
 
 void CaptionDrag::HandOver() {
@@ -235,7 +241,8 @@ void CaptionDrag::Moved(const QMouseEvent& e) {
   }
   const QPoint to = at - offset_;
   form_->SetBounds(to.x(), to.y(), form_->Width, form_->Height);
-  if (following_.hasExpired(kFollowMilliseconds) && place_->MovesCarriedOut() == carried_out_at_start_) HandOver();
+  if (place_->MovesCarriedOut() != carried_out_at_start_ || !following_.hasExpired(kFollowMilliseconds)) return;
+  if (place_->Refusals() != refusals_at_start_ || following_.hasExpired(kUnansweredFollowMilliseconds)) HandOver();
 }
 
 void CaptionDrag::Blocked() {

@@ -38,7 +38,8 @@ class CaptionDrag final : public QObject {
   QWidget* window_;
   TForm* form_;
   const WindowPlace* place_;
-  int carried_out_at_start_ = 0;  // the place's count when the window began to follow
+  int carried_out_at_start_ = 0;  // the place's counts when the window began to follow
+  int refusals_at_start_ = 0;
   // How the window follows the pointer while the button is down: the window
   // manager's move, or the window's own.
   enum class State { kNone, kArmed, kFollowing, kManager };

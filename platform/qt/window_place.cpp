@@ -136,6 +136,7 @@ void WindowPlace::Reported(QPoint at) {
 // window already is; the next move then starts from there.
 void WindowPlace::Told(QPoint at) {
   if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end()) return;
+  ++refusals_;
   Reported(at);
   QTimer::singleShot(0, this, [this, at] {
     Guarded(
@@ -159,6 +160,7 @@ void WindowPlace::Unanswered() {
     return;
   }
   pending_.clear();
+  ++refusals_;
   const auto actual = ActualGeometry(window_);
   if (!actual || QPoint(actual->x, actual->y) == window_->geometry().topLeft()) return;
   form_->WindowMoved(actual->x, actual->y);

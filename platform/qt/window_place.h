@@ -21,6 +21,9 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Shown();
   // How many asked moves the window system has carried out so far.
   int MovesCarriedOut() const { return carried_out_; }
+  // How many times the window system has refused the moves asked of it: said
+  // the window stands elsewhere, or answered none for a whole while.
+  int Refusals() const { return refusals_; }
 
  private:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -35,5 +38,6 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   std::deque<QPoint> pending_;  // asked for, not yet reported back
   bool answered_ = false;       // some were reported back since the last look
   int carried_out_ = 0;
+  int refusals_ = 0;
   QTimer unanswered_;
 };

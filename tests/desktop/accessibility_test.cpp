@@ -209,7 +209,9 @@ TEST_P(ScreenReaderTest, EachNudgePressedThroughTheBusDoesWhatItsClickDoes) {
     EXPECT_TRUE(g().WaitFor([&] { return g().Origin() == before + nudge.step; }))
         << "at " << g().Origin() << ", from " << before;
     const Point on_button = Point{at.x, at.y} + Point{6, 6};
-    if (GetParam().nudge_brings_pointer) {
+    // Under mutter the pointer the user sees is its seat's, which no X client moves.
+    const bool brings_pointer = GetParam().nudge_brings_pointer && g().WarpsMoveThePointer();
+    if (brings_pointer) {
       EXPECT_TRUE(g().WaitFor([&] { return g().PointerInWindow() == on_button; }))
           << "pointer at " << g().PointerInWindow() << " in the window";
     } else {
@@ -222,7 +224,7 @@ TEST_P(ScreenReaderTest, EachNudgePressedThroughTheBusDoesWhatItsClickDoes) {
     g().Click(click.x - g().Origin().x, click.y - g().Origin().y);
     EXPECT_TRUE(g().WaitFor([&] { return g().Origin() == before + nudge.step + nudge.step; }))
         << "the click moved it to " << g().Origin();
-    if (GetParam().nudge_brings_pointer) {
+    if (brings_pointer) {
       EXPECT_TRUE(g().WaitFor([&] { return g().PointerInWindow() == after_press; }))
           << "the click left the pointer at " << g().PointerInWindow() << ", the press at " << after_press;
     }

@@ -109,13 +109,9 @@ TEST(CentreGridOnASmallScreen, OpensAtItsDesignedPlaceAllTheSame) {
   // when it first maps it, whatever position the window asks for.
   if (desk::DefaultWindowManager() == desk::WindowManager::kXfwm4)
     GTEST_SKIP() << "xfwm4 places a window larger than the screen at the screen's corner";
+  // mutter, which can fit a window of free size to the screen, leaves one
+  // whose size hints fix its size where it asked to be, as openbox does.
   GuideWindow g(CENTREGRID_BINARY, true, 640, 480);
-  if (g.x().window_manager() == desk::WindowManager::kMutter) {
-    // mutter fits a window that opens larger than the screen to the screen,
-    // as it maximises one: the grid shows cut to 640 x 480 at the corner.
-    EXPECT_EQ(g.Geometry(), (Rect{0, 0, 640, 480}));
-    return;
-  }
   EXPECT_EQ(g.Geometry(), (Rect{40, 10, 727, 521}));
 }
 

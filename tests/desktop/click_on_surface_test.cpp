@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -188,13 +190,21 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
     if (g.WaitFor([&] { return g.Origin() == after; })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the nudge left the window at " << g.Origin() << ", not " << after;
   }
+  // Where the window can stand: mutter keeps a window's top edge on the
+  // screen, and the centre grid opens 10 pixels below it.
+  Point OnScreen(Point p) {
+    if (g.x().window_manager() == desk::WindowManager::kMutter) p.y = std::max(p.y, 0);
+    return p;
+  }
+  // Straight to the display the user presses, with no wait for the window
+  // manager: under mutter that is the host, whose input is mutter's seat.
   void Press() {
-    XTestFakeButtonEvent(g.x().dpy(), Button1, True, CurrentTime);
-    XFlush(g.x().dpy());
+    XTestFakeButtonEvent(g.x().host_dpy(), Button1, True, CurrentTime);
+    XFlush(g.x().host_dpy());
   }
   void Release() {
-    XTestFakeButtonEvent(g.x().dpy(), Button1, False, CurrentTime);
-    XFlush(g.x().dpy());
+    XTestFakeButtonEvent(g.x().host_dpy(), Button1, False, CurrentTime);
+    XFlush(g.x().host_dpy());
   }
 
   const Guide& guide = *GetParam().guide;
@@ -205,11 +215,15 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
 // A press held from 0 to 20 ms with the pointer still, on each kind of the
 // window's surface in turn: no move is ever asked for, the window stays when
 // the pointer then moves with no button, and the next click nudges.
+// DESK_TAP_TRIES presses each hold that many times (once by default).
 TEST_P(DragOnSurface, AStillPressOfAnyLengthNeverMovesTheWindow) {
   ASSERT_TRUE(moves.listening());
+  const char* tries_asked = std::getenv("DESK_TAP_TRIES");
+  const int tries = tries_asked != nullptr ? std::max(1, std::atoi(tries_asked)) : 1;
   std::ostringstream followed, held, unnudged;
-  for (int half_ms = 0; half_ms <= 40; ++half_ms) {
-    const Point at = guide.surface[half_ms % guide.surface.size()];
+  for (int n = 0; n < 41 * tries; ++n) {
+    const int half_ms = n % 41;
+    const Point at = guide.surface[n % guide.surface.size()];
     const Point start = g.Origin();
     desk::MovePointer(g.x(), g.At(at));
     Press();
@@ -289,7 +303,7 @@ TEST_P(DragOnSurface, ADragStartsAtTheDragDistanceAndFollowsFromThePress) {
   EXPECT_EQ(g.Origin(), start) << "the window moved before the pointer went the drag distance";
   EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for before the pointer went the drag distance";
   for (int i = 1; i <= 10; ++i) desk::MovePointer(g.x(), at + Point{5 + 4 * i, 4 - 3 * i});
-  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == start + Point{45, -26}; }))
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == OnScreen(start + Point{45, -26}); }))
       << "while held, the window stands at " << g.Origin();
   // Held on: the window still follows by itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -318,7 +332,7 @@ TEST_P(DragOnSurface, ADragUnderLoadEndsWhereTheDragEnded) {
     const Point start = g.Origin();
     at = g.At(guide.surface.front());
     desk::Drag(g.x(), at, at + Point{37, -21}, 12);
-    ended = start + Point{37, -21};
+    ended = OnScreen(start + Point{37, -21});
     EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
     EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{37, -21}, ended));
   }
@@ -347,6 +361,32 @@ TEST_P(DragOnSurface, AReleaseBeforeTheMoveStartsAsksNoMove) {
   EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
   EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{38, 24}, ended));
   EXPECT_EQ(moves.TakeStarts(), 0) << "a move was asked for with the button up";
+  EXPECT_TRUE(TheNextClickNudges(ended));
+}
+
+// A window manager that answers the window's moves late (stopped for 400 ms,
+// as a busy machine can hold one up) is not handed the drag: the window goes
+// on following by itself, and ends where the drag ended.
+TEST_P(DragOnSurface, AManagerThatAnswersLateIsNotHandedTheDrag) {
+  if (!GetParam().window_manager) GTEST_SKIP() << "no window manager to hold up";
+  if (g.x().nested()) GTEST_SKIP() << "mutter is the seat too: stopped, it passes on no input";
+  ASSERT_TRUE(moves.listening());
+  const Point at = g.At(guide.surface.front());
+  const Point start = g.Origin();
+  desk::MovePointer(g.x(), at);
+  desk::Press(g.x());
+  kill(g.x().wm_pid(), SIGSTOP);
+  for (int i = 1; i <= 8; ++i) {
+    desk::MovePointer(g.x(), at + Point{4 * i, 3 * i});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(g.x().wm_pid(), SIGCONT);
+  desk::MovePointer(g.x(), at + Point{36, 27});
+  desk::Release(g.x());
+  const Point ended = start + Point{36, 27};
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == ended; })) << "the window stands at " << g.Origin();
+  EXPECT_EQ(moves.TakeStarts(), 0) << "a manager that carries out the window's moves was asked to move it";
+  EXPECT_TRUE(StaysWhenThePointerWanders(at + Point{36, 27}, ended));
   EXPECT_TRUE(TheNextClickNudges(ended));
 }
 

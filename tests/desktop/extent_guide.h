@@ -48,6 +48,8 @@ struct ExtentGuidePlaces {
 class ExtentGuideScreen {
  public:
   explicit ExtentGuideScreen(const ExtentGuidePlaces& places) : places(places), g(places.binary) {}
+  ExtentGuideScreen(const ExtentGuidePlaces& places, const Desktop& desktop)
+      : places(places), g(places.binary, desktop) {}
 
   // The window's extent: its height (row guide) or width (column guide).
   int WindowExtent();

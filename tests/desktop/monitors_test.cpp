@@ -138,6 +138,10 @@ class Monitors : public ::testing::TestWithParam<Case> {
     // Xorg opens the console (/dev/tty0) even with the dummy driver, which
     // only root may; CI runs as root.
     if (geteuid() != 0) GTEST_SKIP() << "Xorg's dummy server needs root to open the console";
+    // Nested, mutter shows one output of its own in a window on the X server,
+    // whatever monitors that server has (docs/developers.md).
+    if (desk::DefaultWindowManager() == desk::WindowManager::kMutter)
+      GTEST_SKIP() << "nested mutter lays out its own output, not the X server's monitors";
     const Layout& layout = *GetParam().layout;
     desk::ScreenOptions screen;
     screen.server = desk::XServer::kXorgDummy;

@@ -80,10 +80,22 @@ Point Centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 // The two windows come to look alike (the program may take a moment), with
 // the pointer off both, so that nothing shows it hovering.
+// Under mutter the see-through parts show its background, shaded by the
+// place on the screen, so only the window's own pixels are compared there.
 ::testing::AssertionResult LookAlike(GuideWindow& asked, GuideWindow& worked, Rect ignored = {}) {
   for (GuideWindow* g : {&asked, &worked}) desk::MovePointer(g->x(), 1919, 1079);
+  const bool own_pixels_only = asked.x().nested();
+  const desk::ShapeMask shape = asked.Shape();
+  auto shot = [&](GuideWindow& g) {
+    desk::Image image = g.SettledShot();
+    if (own_pixels_only)
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (!shape.Contains(x, y)) image.set_pixel(x, y, Rgb{0, 0, 0});
+    return image;
+  };
   ::testing::AssertionResult same = ::testing::AssertionFailure();
-  asked.WaitFor([&] { return bool(same = SamePixels(asked.SettledShot(), worked.SettledShot(), ignored)); });
+  asked.WaitFor([&] { return bool(same = SamePixels(shot(asked), shot(worked), ignored)); });
   return same;
 }
 
@@ -154,7 +166,9 @@ TEST_P(GuideWithChips, ColourPaintsTheLinesAsAClickOnItsChip) {
     EXPECT_EQ(asked.Geometry(), guide.place);
     if (std::string(colour) == "--colour=blue") {
       plain.Click(Centre(*guide.red_chip).x, Centre(*guide.red_chip).y);  // from here on the plain guide is red
-      ASSERT_FALSE(SamePixels(asked.SettledShot(), plain.SettledShot())) << "the chip changed nothing";
+      // Under mutter the host shows the change a frame or more later.
+      ASSERT_TRUE(plain.WaitFor([&] { return !SamePixels(asked.SettledShot(), plain.SettledShot()); }))
+          << "the chip changed nothing";
     }
   }
 }

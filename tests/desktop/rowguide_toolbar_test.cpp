@@ -5,15 +5,36 @@
 namespace guides {
 namespace {
 
+// Where the programs' own X server has the pointer: under mutter XWayland's,
+// which a program's warp moves and mutter's seat does not.
+Point ProgramsPointer(GuideWindow& g) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(g.x().dpy(), g.x().root(), &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
 TEST(RowGuideToolbar, NudgingPastTheScreenEdgeIsAllowed) {
-  ExtentGuideScreen s{kRowGuide};
+  // Opened 30 pixels below the top of the screen, then nudged past it. (Not
+  // dragged there: under mutter a drag under load can end a step off, as
+  // docs/developers.md tells.)
+  ExtentGuideScreen s{kRowGuide, Desktop{.arguments = {"--at=704,30"}}};
   GuideWindow& g = s.g;
-  // Drag the window up to 30 pixels below the top of the screen (out of
-  // reach of a manager's edge snapping), then nudge it past.
-  const Point start = g.Origin();
-  desk::Drag(g.x(), g.At(38, 190), {start.x + 38, 30 + 190}, 12);
-  ASSERT_TRUE(g.WaitFor([&] { return g.Origin().y == 30; })) << g.Origin();
-  for (int i = 0; i < 37; ++i) s.Click(kRowGuide.up, {7, 6});
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Point{704, 30}; })) << g.Origin();
+  if (g.x().nested()) {
+    // Each nudge warps XWayland's pointer (its last effect), which mutter's
+    // seat does not see: a warp handled late would pull the next click back
+    // onto the up button. So each click waits for the warp before the next,
+    // as a hand waits for the pointer (docs/developers.md).
+    for (int i = 0; i < 37; ++i) {
+      s.Click(kRowGuide.up, {7, 6});
+      ASSERT_TRUE(g.WaitFor([&] { return ProgramsPointer(g).x - g.Origin().x == kRowGuide.up.pointer.x; }))
+          << "click " << i + 1 << ": XWayland's pointer at " << ProgramsPointer(g);
+    }
+  } else {
+    for (int i = 0; i < 37; ++i) s.Click(kRowGuide.up, {7, 6});
+  }
   if (g.x().window_manager() == desk::WindowManager::kMutter) {
     // mutter keeps a window's top edge on the screen, where a title bar would
     // be: the nudges take the guide to the top and no further. The down nudge

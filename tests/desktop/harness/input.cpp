@@ -37,10 +37,40 @@ PointerState PointerOn(Display* d) {
   return {{rx, ry}, mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)};
 }
 
-void PointerReachedPrograms(XSession& x) {
+// Whether XWayland hears of the pointer at the host's place: a button is held
+// (the press's window keeps the pointer), or one of its windows lies there.
+bool ProgramsHearPointer(XSession& x, const PointerState& host) {
+  if (host.buttons != 0) return true;
+  Window child = 0;
+  int wx = 0, wy = 0;
+  XTranslateCoordinates(x.dpy(), x.root(), x.root(), host.at.x, host.at.y, &wx, &wy, &child);
+  return child != None;
+}
+
+// `before` is XWayland's pointer before the input. The wait also ends once
+// XWayland has heard of it and its pointer has stood still a while at another
+// place, a step off (MovePointer below).
+constexpr Duration kNestedPointerAtRest{100};
+
+void PointerReachedPrograms(XSession& x, const PointerState& before) {
   if (!x.nested()) return;
   const PointerState host = PointerOn(x.host_dpy());
-  WaitUntil([&] { return PointerOn(x.dpy()) == host; }, kNestedPointerPatience, Duration(2));
+  // A busy machine can hold mutter up for a good part of a second.
+  const Duration patience = ProgramsHearPointer(x, host) ? kDefaultTimeout : kNestedPointerPatience;
+  PointerState last = before;
+  auto last_change = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        const PointerState now = PointerOn(x.dpy());
+        if (now == host) return true;
+        if (now != last) {
+          last = now;
+          last_change = std::chrono::steady_clock::now();
+          return false;
+        }
+        return last != before && std::chrono::steady_clock::now() - last_change >= kNestedPointerAtRest;
+      },
+      patience, Duration(2));
 }
 
 bool KeyDownOn(Display* d, KeyCode code) {
@@ -162,10 +192,23 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 
 }  // namespace
 
+// While a window moves itself under mutter, XWayland can place a motion
+// against a window place one step old, and keeps its pointer that step off
+// the seat's until the next motion (docs/developers.md). A real hand's next
+// motion, a millisecond later, mends it; the harness, whose drags end on one
+// motion, puts XWayland's pointer where the seat has it, through XWayland's
+// own XTest.
 void MovePointer(XSession& x, int root_x, int root_y) {
+  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
   XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x);
+  PointerReachedPrograms(x, before);
+  if (!x.nested()) return;
+  const PointerState programs = PointerOn(x.dpy());
+  // Unheard (over none of XWayland's windows), or where the host has it.
+  if (programs == before || programs.at == Point{root_x, root_y}) return;
+  XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
+  XSync(x.dpy(), False);
 }
 
 // openbox takes a synchronous grab on every press into a window and replays
@@ -183,9 +226,10 @@ void Press(XSession& x, unsigned int button) {
 }
 
 void Release(XSession& x, unsigned int button) {
+  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
   XTestFakeButtonEvent(x.host_dpy(), button, False, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x);
+  PointerReachedPrograms(x, before);
   SyncWithWindowManager(x);
 }
 

@@ -527,9 +527,12 @@ void XSession::StartNestedMutter(const std::string& log) {
   std::string display, xauthority;
   bool died = false;
   // mutter picks its XWayland's display number by the lock files in /tmp; an
-  // X server whose /tmp is another's (a container's) may hold that number's
-  // socket all the same, and mutter gives up on it. A new start picks anew.
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  // X server whose /tmp is another's (a container's), or another mutter that
+  // picked the same number a moment before, may hold that number's socket
+  // all the same, and mutter gives up on it. A new start picks anew, for as
+  // long as a start may take.
+  const auto give_up = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < give_up) {
     died = false;
     wm_pid_ = detail::Spawn(o);
     WaitUntil(
