@@ -30,6 +30,7 @@ FIGURES = [
     "Extent change, 99th percentile",
     "Extent change, the program's CPU time per step",
     "Wake-ups in the 1 s after a nudge",
+    "Wake-ups in the 1 s from the move on the server",
     "Extent step at 2 divisions, CPU time",
     "Extent step at 2 divisions, page faults",
     "Extent step at 2 divisions, image requests",
@@ -108,6 +109,8 @@ def main():
             md = f.read()
     if "probe self-check:" not in r.stdout or "all refused" not in r.stdout:
         problems.append("the probe's self-check did not report that it refused every wrong expectation")
+    if "after-count self-check: the widgets floor's blinking cursor counted" not in r.stdout:
+        problems.append("the after-count self-check did not report that it counted the blinking cursor")
     for needed in ("Command: `bench/run", "Date: ", "Machine: ", "Session bus: a private session bus"):
         if needed not in md:
             problems.append(f"Markdown lacks {needed!r}")

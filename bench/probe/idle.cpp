@@ -30,4 +30,5 @@ void MeasureIdle(Session& session) {
   out.Number("idle_involuntary", change.involuntary);
   out.Number("idle_threads", change.threads);
   out.Number("idle_threads_ended", change.threads_ended);
+  out.String("idle_by_thread", change.by_thread);
 }

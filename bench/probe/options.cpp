@@ -183,6 +183,8 @@ Options ParseRun(int argc, char** argv) {
       o.after = ParseKeyAction(value("--after-key"), "--after-key");
     else if (a == "--after-ms")
       o.after_ms = number("--after-ms");
+    else if (a == "--after-quiet-ms")
+      o.after_quiet_ms = number("--after-quiet-ms");
     else if (a == "--steps")
       o.steps = number("--steps");
     else if (a == "--click")

@@ -60,6 +60,7 @@ struct Options {
   std::string use_snaps;                         // where to write the screen after each action
   std::optional<UseAction> after;                // the action the wake-ups after it are counted for
   int after_ms = 1000;
+  int after_quiet_ms = 10;  // how long the program must have done nothing before the count starts
   int steps = 0;
   std::optional<std::vector<Coord>> click;
   bool key = false;

@@ -75,6 +75,13 @@ TaskTable ReadTasks(pid_t pid) {
       else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         counts.involuntary = std::atoll(line.c_str() + 27);
     }
+    std::ifstream comm(base + "/" + entry->d_name + "/comm");
+    std::getline(comm, counts.name);
+    // The state follows the command, which may hold spaces and parentheses.
+    std::ifstream stat(base + "/" + entry->d_name + "/stat");
+    const std::string line_of_stat((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (const auto close = line_of_stat.rfind(')'); close != std::string::npos && close + 2 < line_of_stat.size())
+      counts.state = line_of_stat[close + 2];
     std::ifstream schedstat(base + "/" + entry->d_name + "/schedstat");
     schedstat >> counts.cpu_ns;
     tasks[std::atoi(entry->d_name)] = counts;
@@ -92,8 +99,27 @@ TaskChange Change(const TaskTable& before, const TaskTable& after) {
     change.voluntary += now.voluntary - was.voluntary;
     change.involuntary += now.involuntary - was.involuntary;
     change.cpu_ns += now.cpu_ns - was.cpu_ns;
+    const long long woke = now.voluntary + now.involuntary - was.voluntary - was.involuntary;
+    if (woke > 0) change.by_thread += (change.by_thread.empty() ? "" : " ") + now.name + ":" + std::to_string(woke);
   }
   for (const auto& [tid, was] : before) change.threads_ended += after.count(tid) ? 0 : 1;
   change.threads = static_cast<long long>(after.size());
   return change;
+}
+
+bool AllAsleep(const TaskTable& tasks) {
+  for (const auto& [tid, counts] : tasks)
+    if (counts.state != 'S') return false;
+  return !tasks.empty();
+}
+
+bool NothingHappened(const TaskTable& before, const TaskTable& after) {
+  if (before.size() != after.size()) return false;
+  for (const auto& [tid, now] : after) {
+    const auto then = before.find(tid);
+    if (then == before.end() || then->second.voluntary != now.voluntary ||
+        then->second.involuntary != now.involuntary || then->second.cpu_ns != now.cpu_ns)
+      return false;
+  }
+  return true;
 }

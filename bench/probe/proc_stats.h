@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <string>
 
 struct MemoryStatus {
   long rss_kb = -1;
@@ -32,6 +33,8 @@ long long TicksToMicros(long long ticks);
 // nanoseconds (its schedstat, finer than ticks). The switch counters are kept
 // per thread, so a process's are the sum over its threads.
 struct TaskCounts {
+  std::string name;  // the thread's comm, as the program or Qt named it
+  char state = '?';  // field 3 of its stat: 'S' asleep, 'R' running or waiting for a CPU, ...
   long long voluntary = 0;
   long long involuntary = 0;
   long long cpu_ns = 0;
@@ -49,7 +52,18 @@ struct TaskChange {
   long long cpu_ns = 0;
   long long threads = 0;
   long long threads_ended = 0;
+  // "name:count" for each thread that woke, in thread-id order: which of
+  // the program's threads the wake-ups fell on.
+  std::string by_thread;
   long long WakeUps() const { return voluntary + involuntary; }
 };
 
 TaskChange Change(const TaskTable& before, const TaskTable& after);
+
+// Whether every thread is asleep ('S'): none running, none waiting for a CPU
+// with work in hand, none blocked on a disk.
+bool AllAsleep(const TaskTable& tasks);
+
+// Whether nothing happened between the two readings: the same threads, not
+// one switch more, not a nanosecond more of CPU time.
+bool NothingHappened(const TaskTable& before, const TaskTable& after);

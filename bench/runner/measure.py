@@ -28,7 +28,7 @@ class Subject:
         self.samples = {k: [] for k in (
             "startup", "startup_cold", "rss", "hwm", "threads", "end_hwm",
             "idle_ticks", "idle_cpu", "idle_wakeups", "idle_focused", "mixed_ticks", "mixed_wakeups",
-            "extent", "extent_cpu", "after_wakeups")}
+            "extent", "extent_cpu", "after_wakeups", "after_landing_wakeups", "after_quiet_us")}
         # What a sweep cost the program, per step, one sample per sweep: for
         # every sweep kind (extent, and extent_d2 ... at N divisions) its
         # user+system time, its page faults and its image requests.
@@ -41,6 +41,7 @@ class Subject:
         self.cold_rescans = []
         self.inproc = {}
         self.sizes = None
+        self.after_never_quiet = 0  # runs in which the program was still busy a second after the nudge
 
     def measurable(self):
         return self.binary is not None and self.settings is not None
@@ -102,7 +103,8 @@ def probe_args(subject, plan, kind):
         args += mixed_use_args(s["mixed_use"])
     if kind == "after":
         what_kind, _, what = s["after"].partition(" ")
-        args += ["--after-" + what_kind, what.strip(), "--after-ms", str(AFTER_MS)]
+        args += ["--after-" + what_kind, what.strip(), "--after-ms", str(AFTER_MS),
+                 "--after-quiet-ms", str(AFTER_QUIET_MS)]
     if kind in SWEEPS:
         n = sweep_divisions(kind)
         if n:
@@ -129,8 +131,11 @@ def mixed_use_args(actions):
     return args
 
 
-# The time counted after the nudge (or, for the floors, the key step).
+# The time counted after the nudge (or, for the floors, the key step), from
+# the moment the program has gone quiet after it: every thread asleep and
+# nothing at all for AFTER_QUIET_MS (see bench_probe's --after-quiet-ms).
 AFTER_MS = 1000
+AFTER_QUIET_MS = 10
 
 
 # The probe running now, so that an interrupted bench can end it and the
@@ -145,7 +150,7 @@ def run_probe(probe, subject, plan, kind, env, logfile):
     budget = 30 + (plan["idle_ms"] / 1000 if kind in ("idle", "idle_focused", "idle_mixed") else 0) + \
         (plan["steps"] * 2.5 if kind in SWEEPS else 0) + \
         (len(subject.mixed_use()) * (plan["settle_ms"] / 1000 + 0.5) + 10 if kind == "idle_mixed" else 0) + \
-        (plan["settle_ms"] / 1000 + AFTER_MS / 1000 if kind == "after" else 0)
+        (plan["settle_ms"] / 1000 + 2 * AFTER_MS / 1000 if kind == "after" else 0)
     # Its own session, so that the probe and the program it started can be
     # ended together if the probe hangs.
     proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -199,6 +204,9 @@ def measure(subject, kind, probe, plan, env, work, cold=None):
         s["mixed_wakeups"].append(r["idle_wakeups"])
     elif kind == "after":
         s["after_wakeups"].append(r["after_wakeups"])
+        s["after_landing_wakeups"].append(r["after_landing_wakeups"])
+        s["after_quiet_us"].append(r["after_quiet_us"])
+        subject.after_never_quiet += 0 if r["after_quiet"] else 1
     elif kind == "extent":
         s["extent"].extend(r.get("steps_us", []))
         if r.get("steps_us") and "steps_cpu_us" in r:
@@ -322,6 +330,32 @@ def probe_self_check(probe, binary, env, work):
     return accepted
 
 
+# The count after an action must not be blind to what an action leaves
+# running: a click into the widgets floor's field starts the toolkit's
+# blinking text cursor, whose blinks fall into the second after it. The
+# floor's field is where the row guide's is.
+BLINKING_FIELD = "10,22:changed"
+
+
+def after_count_check(probe, binary, env, work):
+    """Returns what is wrong with the count after the click into the widgets
+    floor's field, or None."""
+    cmd = [probe, "run", "--timeout-ms", "10000", "--settle-ms", "100", "--log", os.path.join(work, "after-check.log"),
+           "--shape", FLOOR_SHAPE, "--pixel", "0,0," + YELLOW, "--after-click", BLINKING_FIELD,
+           "--after-ms", str(AFTER_MS), "--after-quiet-ms", str(AFTER_QUIET_MS), "--", binary]
+    r = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=30)
+    try:
+        out = json.loads(r.stdout.strip().splitlines()[-1])
+    except (IndexError, json.JSONDecodeError):
+        return "the probe said nothing usable"
+    if "error" in out:
+        return out["error"]
+    if out["after_wakeups"] < 2:
+        return (f"{out['after_wakeups']} wake-ups counted in the second after the click, "
+                "where the blinking text cursor wakes the floor at least twice")
+    return None
+
+
 # ------------------------------------------------------------------ sizes
 
 def sizes(binary, work):
@@ -350,9 +384,10 @@ class Measured:
     """What a run leaves beside the subjects' samples: the session bus it
     ran with, the probe's self-check and how long it took."""
 
-    def __init__(self, bus, self_check, elapsed):
+    def __init__(self, bus, self_check, after_check, elapsed):
         self.bus = bus
         self.self_check = self_check
+        self.after_check = after_check
         self.elapsed = elapsed
 
 
@@ -391,6 +426,7 @@ def measure_all(plan, keep):
 
     started = time.monotonic()
     self_check = None
+    after_check = None
     try:
         display.start()
         env = display.env()
@@ -432,8 +468,8 @@ def measure_all(plan, keep):
             rounds("idle_mixed", counts["idle_runs"], drivable)
         nudged = [s for s in subjects if s.after_action()]
         if nudged:
-            log(f"wake-ups after a nudge (floors: a key step), {counts['idle_runs']} x {AFTER_MS / 1000:g} s each")
-            rounds("after", counts["idle_runs"], nudged)
+            log(f"wake-ups after a nudge (floors: a key step), {counts['after_runs']} x {AFTER_MS / 1000:g} s each")
+            rounds("after", counts["after_runs"], nudged)
         log(f"extent change, {counts['sweeps']} x {counts['steps']} steps each")
         rounds("extent", counts["sweeps"], [s for s in subjects if s.steps()])
         divisible = [s for s in subjects if s.divisions()]
@@ -447,6 +483,9 @@ def measure_all(plan, keep):
             accepted = probe_self_check(probe, plan.xl.binary, env, work)
             self_check = (f"probe self-check: {len(WRONG_EXPECTATIONS)} wrong expectations, "
                           + ("all refused" if not accepted else "ACCEPTED " + "; ".join(accepted)))
+            wrong = after_count_check(probe, plan.wf.binary, env, work)
+            after_check = ("after-count self-check: the widgets floor's blinking cursor "
+                           + ("counted" if wrong is None else "MISSED: " + wrong))
 
         for p in plan.programs:
             if p.key not in INPROC_PROGRAMS or not p.binary:
@@ -463,4 +502,4 @@ def measure_all(plan, keep):
                 s.sizes = sizes(s.binary, work)
     finally:
         cleanup()
-    return Measured(display.bus_description(), self_check, time.monotonic() - started)
+    return Measured(display.bus_description(), self_check, after_check, time.monotonic() - started)

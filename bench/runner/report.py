@@ -10,7 +10,7 @@ import statistics
 import subprocess
 
 from runner import BENCH_DIR, REPO_DIR, log
-from runner.measure import AFTER_MS, SWEEPS, sweep_divisions
+from runner.measure import AFTER_MS, AFTER_QUIET_MS, SWEEPS, sweep_divisions
 from runner.subjects import DIVISIONS, INPROC_PROGRAMS
 
 # A target against the floors is checked against each floor it names: the
@@ -113,6 +113,13 @@ def figure_rows(plan_name, plan):
          lambda s: (spread(s.samples["extent_cpu"], lambda v: f"{v:.0f}"), median(s.samples["extent_cpu"]))),
         ("after_wakeups", f"Wake-ups in the {AFTER_MS / 1000:g} s after a nudge (floors: after a key step)", "",
          lambda s: (spread(s.samples["after_wakeups"], integer), max(s.samples["after_wakeups"] or [None]))),
+        # The same runs counted from the moment the server shows the move,
+        # the program's own handling of it included: the count before the
+        # quiet was waited for.
+        ("after_landing", f"Wake-ups in the {AFTER_MS / 1000:g} s from the move on the server, "
+                          "the nudge's own handling included", "",
+         lambda s: (spread(s.samples["after_landing_wakeups"], integer),
+                    max(s.samples["after_landing_wakeups"] or [None]))),
     ] + [row for n in DIVISIONS for row in sweep_cost_rows(n)] + [
         ("form_create", "FormCreate, in process", "us",
          lambda s: inproc_cell(s, "form_create")),
@@ -183,7 +190,7 @@ def cell(subject, getter, key):
         return "n/a", None  # a window of fixed size
     if is_sweep_cost(key) and not subject.is_floor and subject.settings is not None and not subject.divisions():
         return "no division use set", None
-    if key == "after_wakeups" and subject.settings is not None and not subject.after_action():
+    if key in ("after_wakeups", "after_landing") and subject.settings is not None and not subject.after_action():
         return "no nudge set", None
     if subject.settings is None and key not in ("size", "stripped", "libs"):
         return "no probe settings", None
@@ -216,7 +223,7 @@ def build_table(programs, wf, qt, xl, plan_name, plan):
             p_text, p_num = cell(p, getter, key)
             ratios = [f"{p_num / floor:.2f}" if p_num is not None and floor else "-" for floor in (wf_num, qt_num)]
             if key in ("idle_ticks", "idle_wakeups", "idle_focused", "mixed_ticks", "mixed_wakeups", "idle_cpu",
-                       "threads", "libs", "after_wakeups"):
+                       "threads", "libs", "after_wakeups", "after_landing"):
                 ratios = ["-", "-"]
             target = TARGETS.get(key, ("-",))[0]
             rows.append([label, unit, p.key, p_text, wf_text, qt_text, xl_text] + ratios +
@@ -319,6 +326,22 @@ def request_notes(subjects):
     return notes
 
 
+def quiet_notes(subjects):
+    """How long each program took, after the move showed, to go quiet, where
+    the counted second starts."""
+    notes = []
+    for s in subjects:
+        waits = s.samples["after_quiet_us"]
+        if not waits:
+            continue
+        never = (f"; in {s.after_never_quiet} of {len(waits)} runs it never went quiet, and the second was counted "
+                 f"from {AFTER_MS / 1000:g} s after its effect" if s.after_never_quiet else "")
+        notes.append(f"{s.key}, after the nudge (floors: the key step): every thread asleep, and then quiet for "
+                     f"{AFTER_QUIET_MS} ms, from "
+                     f"{spread(waits, ms)} ms after the server showed its effect{never}.")
+    return notes
+
+
 def headline(plan, date):
     """Three figures of the run for the project's README, with the way to
     the whole table."""
@@ -359,13 +382,14 @@ def report(plan, measured, command, out, readme):
             notes.append(f"{s.key}, {kind}: {msg}")
     notes += cold_cache_notes(plan.everyone())
     notes += request_notes(plan.everyone())
+    notes += quiet_notes(plan.everyone())
 
     header, rows = build_table(plan.programs, plan.wf, plan.qt, plan.xl, plan.name, counts)
     date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     runs = (f"start-up {counts['startup_runs']} runs (cold {counts['cold_runs']}), idle {counts['idle_runs']} x "
             f"{counts['idle_ms'] / 1000:g} s, extent {counts['sweeps']} x {counts['steps']} steps per subject, "
             f"at {' and '.join(str(n) for n in DIVISIONS)} divisions the same again, the second after a nudge "
-            f"{counts['idle_runs']} x {AFTER_MS / 1000:g} s, subjects in alternation; values are median [min-max]")
+            f"{counts['after_runs']} x {AFTER_MS / 1000:g} s, subjects in alternation; values are median [min-max]")
 
     print(f"{'Quick run' if plan.quick else 'Bench'} {date}: {machine_line()}")
     print(f"Session bus: {measured.bus}")
@@ -378,6 +402,8 @@ def report(plan, measured, command, out, readme):
             print("note: " + n)
     if measured.self_check:
         print("\n" + measured.self_check)
+    if measured.after_check:
+        print(measured.after_check)
     print(f"\n({measured.elapsed:.0f} s)")
 
     md = [f"Command: `{command}`  ", f"Date: {date}  ", f"Tree: {tree_line()}  ",
@@ -409,6 +435,8 @@ def report(plan, measured, command, out, readme):
     broken = [f"{s.key}: {k}" for s in plan.floors() for k in s.errors]
     if measured.self_check and "ACCEPTED" in measured.self_check:
         broken.append(measured.self_check)
+    if measured.after_check and "MISSED" in measured.after_check:
+        broken.append(measured.after_check)
     if broken:
         log("the instrument is not sound: " + "; ".join(broken))
         return 1

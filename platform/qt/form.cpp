@@ -86,10 +86,19 @@ class FormWidget final : public QWidget, public FacePainter {
     setMinimumSize(width ? size.width() : 0, height ? size.height() : 0);
     setMaximumSize(width ? size.width() : QWIDGETSIZE_MAX, height ? size.height() : QWIDGETSIZE_MAX);
   }
-  void Resize(QSize size) {
-    FixSteadySides(size);
-    resize(size);
-    buffer_.Resized(size);
+  void Resize(QRect geometry) {
+    FixSteadySides(geometry.size());
+    Place(geometry);
+    buffer_.Resized(geometry.size());
+  }
+  // The toolkit fills the half of a request that did not change from the
+  // window system's last report, which a move or step still on its way has not
+  // reached: where what went out differs from what was asked, the whole of it
+  // is asked again (docs/developers.md).
+  void Place(QRect geometry) {
+    setGeometry(geometry);
+    if (QWindow* window = windowHandle(); window != nullptr && isVisible() && window->geometry() != geometry)
+      window->setGeometry(geometry);
   }
 
   void MoveAsked(QPoint to) { place_.Asked(to); }
@@ -210,17 +219,15 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
-  if (resized) {
-    const QSize size(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0));
-    w->Resize(size);
-  }
-  if (moved) {
-    const QPoint to(left_, top_);
-    if (w->isVisible()) w->MoveAsked(to);
-    // The window's own place, not its frame's: a manager may put a frame
-    // round even a frameless window.
-    w->setGeometry(QRect(to, w->size()));
-  }
+  // The window's own place, not its frame's: a manager may put a frame round
+  // even a frameless window. Each request carries both the place and the size
+  // asked for last, so that neither undoes the other while still unanswered.
+  const QRect asked(QPoint(left_, top_), QSize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0)));
+  if (moved && w->isVisible()) w->MoveAsked(asked.topLeft());
+  if (resized)
+    w->Resize(asked);
+  else if (moved)
+    w->Place(asked);
 }
 
 void TForm::SetLargestClientSize(int width, int height) { Window(this)->SetLargestSize(QSize(width, height)); }

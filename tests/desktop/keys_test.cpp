@@ -358,6 +358,60 @@ TEST_P(ExtentKeysTest, ExtentKeysStepAsTheScrollBarDoesAndStopAtItsLimits) {
   EXPECT_TRUE(g.WaitFor([&] { return WindowExtent() == guide.max_extent - 1; })) << WindowExtent();
 }
 
+// Nudge keys and extent keys pressed as fast as a script sends them, on a
+// busy machine, none waiting for the window: after each burst the window has
+// moved by every nudge and grown or shrunk by every step, whichever came
+// first. A step that goes out before the window manager has answered a nudge
+// must not take the window back to where it was, nor a nudge the window back
+// to its size before a step.
+TEST_P(ExtentKeysTest, EveryNudgeAndStepOfAFastMixedBurstCounts) {
+  if (guide.drop_down_focused) Tap(XK_Escape);
+  struct Press {
+    KeySym key;
+    unsigned modifiers;
+  };
+  const Press shift_down{XK_Down, ShiftMask}, shift_right{XK_Right, ShiftMask}, shift_next{XK_Next, ShiftMask};
+  const Press down{XK_Down, 0}, up{XK_Up, 0}, next{XK_Next, 0}, prior{XK_Prior, 0};
+  auto in_turn = [](std::vector<Press> presses, int times) {
+    std::vector<Press> all;
+    for (int i = 0; i < times; ++i) all.insert(all.end(), presses.begin(), presses.end());
+    return all;
+  };
+  struct Burst {
+    const char* name;
+    std::vector<Press> presses;
+    Point moved;
+    int grown;
+  };
+  const Burst bursts[] = {
+      {"three Shift+Down, two Shift+Page Down",
+       {shift_down, shift_down, shift_down, shift_next, shift_next},
+       {0, 30},
+       20},
+      {"two Shift+Page Down, three Shift+Down",
+       {shift_next, shift_next, shift_down, shift_down, shift_down},
+       {0, 30},
+       20},
+      {"Shift+Right and Shift+Page Down in turn, three times", in_turn({shift_right, shift_next}, 3), {30, 0}, 30},
+      {"Down and Page Down in turn, ten times", in_turn({down, next}, 10), {0, 10}, 10},
+      {"Page Up and Up in turn, ten times", in_turn({prior, up}, 10), {0, -10}, -10},
+  };
+  Point origin = g.Origin();
+  int p = guide.min_extent;
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.name);
+    {
+      const BusyNeighbours load;
+      for (const Press& press : burst.presses) Tap(press.key, press.modifiers);
+    }
+    origin = origin + burst.moved;
+    p += burst.grown;
+    EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == origin; })) << "at " << g.Origin() << ", not " << origin;
+    ASSERT_TRUE(ExtentIs(p));
+    ASSERT_EQ(g.Origin(), origin) << "the window stays where the burst left it";
+  }
+}
+
 TEST_P(ExtentKeysTest, DigitsPickTheDivisionFromTheListAsTheMouseDoes) {
   if (guide.drop_down_focused) Tap(XK_Escape);
   // Up and down the list, so that each digit also parks the lines the one
