@@ -4,7 +4,7 @@
 // windows of their own, each later sibling above the earlier ones.
 //
 // Every name a window reads or writes on a control or form is a property
-// ("far_edge->Top = P - 1", "divisions->Text"), read-only where the value is
+// ("far_edge->Top = P - 1", "division_box->Text"), read-only where the value is
 // fixed at creation or derived by the platform; what a control does is a
 // method (SetBounds, SetFocus, Close); an event is its On... handler, set
 // from the layout.

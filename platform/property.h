@@ -1,9 +1,9 @@
 #pragma once
-// A property reads like a field ("Panel5->Top = P - 1") but goes through its
+// A property reads like a field ("far_edge->Top = P - 1") but goes through its
 // owner's getter and setter, so a write moves the window or control at once.
 // Without a setter it is read-only: a value fixed at creation, or one the
 // platform derives. The members of a compound value read through the arrow
-// (ComboBox1->Items->size()).
+// (division_box->Items->size()).
 #include <ostream>
 #include <type_traits>
 
