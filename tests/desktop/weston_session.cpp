@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -51,34 +52,46 @@ WestonSession::WestonSession(int width, int height, desk::Rgb background)
   }
   socket_ = "wayland-guides";
   log_path_ = (outer_->dir() / "weston.log").string();
-  desk::detail::SpawnOptions o;
-  o.argv = {"weston",
-            "--backend=x11-backend.so",
-            "--use-pixman",
-            "--xwayland",
-            "--socket=" + socket_,
-            "--width=" + std::to_string(width),
-            "--height=" + std::to_string(height),
-            "--idle-time=0",
-            "--config=" + config};
-  o.env = outer_->ProgramEnvironment();
-  o.stdout_path = o.stderr_path = log_path_;
-  weston_pid_ = desk::detail::Spawn(o);
+  // Weston takes a free display number for XWayland by the lock files in
+  // /tmp; where another server still answers on it (a busy machine, one with
+  // several suites at once), it is started again, for as long as a start may
+  // take.
+  const auto deadline = std::chrono::steady_clock::now() + desk::kStartTimeout;
+  for (;;) {
+    desk::detail::SpawnOptions o;
+    o.argv = {"weston",
+              "--backend=x11-backend.so",
+              "--use-pixman",
+              "--xwayland",
+              "--socket=" + socket_,
+              "--width=" + std::to_string(width),
+              "--height=" + std::to_string(height),
+              "--idle-time=0",
+              "--config=" + config};
+    o.env = outer_->ProgramEnvironment();
+    o.stdout_path = o.stderr_path = log_path_;
+    std::remove(log_path_.c_str());  // so that no earlier try's words are read as this one's
+    weston_pid_ = desk::detail::Spawn(o);
 
-  // Weston says where XWayland listens once it is up; XWayland itself starts
-  // at the first connection.
-  const std::regex listening(R"(xserver listening on display (:[0-9]+))");
-  std::smatch m;
-  std::string log;
-  if (!desk::WaitUntil([&] { return std::regex_search(log = ReadFile(log_path_), m, listening); }, desk::kStartTimeout))
-    throw std::runtime_error("Weston did not come up:\n" + desk::detail::FileTail(log_path_));
-  xwayland_display_ = m[1];
-  std::smatch v;
-  if (std::regex_search(log, v, std::regex(R"(weston [0-9]+\.[0-9]+\.[0-9]+)"))) version_ = v[0];
-  xwayland_ = XOpenDisplay(xwayland_display_.c_str());
-  if (xwayland_ == nullptr)
-    throw std::runtime_error("cannot open XWayland's display " + xwayland_display_ + ":\n" +
-                             desk::detail::FileTail(log_path_));
+    // Weston says where XWayland listens once it is up; XWayland itself
+    // starts at the first connection.
+    const std::regex listening(R"(xserver listening on display (:[0-9]+))");
+    std::smatch m;
+    std::string log;
+    if (!desk::WaitUntil([&] { return std::regex_search(log = ReadFile(log_path_), m, listening); },
+                         desk::kStartTimeout))
+      throw std::runtime_error("Weston did not come up:\n" + desk::detail::FileTail(log_path_));
+    xwayland_display_ = m[1];
+    std::smatch v;
+    if (std::regex_search(log, v, std::regex(R"(weston [0-9]+\.[0-9]+\.[0-9]+)"))) version_ = v[0];
+    xwayland_ = XOpenDisplay(xwayland_display_.c_str());
+    if (xwayland_ != nullptr) break;
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("cannot open XWayland's display " + xwayland_display_ + ":\n" +
+                               desk::detail::FileTail(log_path_));
+    desk::detail::Terminate(weston_pid_, desk::Duration(3000));
+    weston_pid_ = 0;
+  }
   // Programs are started once Weston's X window manager runs.
   const Atom wm = XInternAtom(xwayland_, "WM_S0", False);
   if (!desk::WaitUntil([&] { return XGetSelectionOwner(xwayland_, wm) != None; }, desk::kStartTimeout))
