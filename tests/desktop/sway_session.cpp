@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/process.h"
+#include "xwayland_queries.h"
 
 namespace guides {
 namespace {
@@ -38,23 +39,6 @@ bool InPath(const std::string& program) {
   for (std::string dir; std::getline(dirs, dir, ':');)
     if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
   return false;
-}
-
-// sway's XWayland errors go nowhere: the harness's handler is for its own session.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-std::optional<long> CardinalProperty(Display* d, Window w, const char* name) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<long> value;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1)
-    value = *reinterpret_cast<long*>(data);
-  if (data) XFree(data);
-  return value;
 }
 
 // The user sway runs as: this process's own, or `nobody` for root, whom sway
@@ -280,7 +264,7 @@ desk::App SwaySession::Launch(const char* binary) {
 
 Window SwaySession::WaitForWindow(pid_t pid) {
   const auto find = [&]() -> Window {
-    auto* previous = XSetErrorHandler(IgnoreErrors);
+    auto* previous = XSetErrorHandler(IgnoreXErrors);
     Window found = None;
     Window root = None, parent = None, *tops = nullptr;
     unsigned int n = 0;
@@ -301,18 +285,7 @@ Window SwaySession::WaitForWindow(pid_t pid) {
   return w;
 }
 
-std::optional<desk::Rect> SwaySession::Geometry(Window w) {
-  auto* previous = XSetErrorHandler(IgnoreErrors);
-  Window root = None, child = None;
-  int x = 0, y = 0, rx = 0, ry = 0;
-  unsigned int width = 0, height = 0, border = 0, depth = 0;
-  const bool ok = XGetGeometry(xwayland_, w, &root, &x, &y, &width, &height, &border, &depth) &&
-                  XTranslateCoordinates(xwayland_, w, root, 0, 0, &rx, &ry, &child);
-  XSync(xwayland_, False);
-  XSetErrorHandler(previous);
-  if (!ok) return std::nullopt;
-  return desk::Rect{rx, ry, static_cast<int>(width), static_cast<int>(height)};
-}
+std::optional<desk::Rect> SwaySession::Geometry(Window w) { return RootGeometry(xwayland_, w); }
 
 std::optional<SwayNode> SwaySession::NodeOf(Window w) {
   const QJsonDocument tree = QJsonDocument::fromJson(QByteArray::fromStdString(Ask("get_tree")));

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "harness/process.h"
+#include "xwayland_queries.h"
 
 namespace guides {
 namespace {
@@ -20,23 +21,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Weston's errors go nowhere: the harness's handler is for its own session.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-std::optional<long> CardinalProperty(Display* d, Window w, const char* name) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<long> value;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 1)
-    value = *reinterpret_cast<long*>(data);
-  if (data) XFree(data);
-  return value;
 }
 
 }  // namespace
@@ -115,7 +99,7 @@ Window WestonSession::WaitForWindow(pid_t pid) {
   // Weston's window manager puts each window in a frame of its own: the
   // program's window is a child of a top-level.
   const auto find = [&]() -> Window {
-    auto* previous = XSetErrorHandler(IgnoreErrors);
+    auto* previous = XSetErrorHandler(IgnoreXErrors);
     Window found = None;
     Window root = None, parent = None, *tops = nullptr;
     unsigned int n = 0;
@@ -146,18 +130,7 @@ Window WestonSession::WaitForWindow(pid_t pid) {
   return w;
 }
 
-std::optional<desk::Rect> WestonSession::Geometry(Window w) {
-  auto* previous = XSetErrorHandler(IgnoreErrors);
-  Window root = None, child = None;
-  int x = 0, y = 0, rx = 0, ry = 0;
-  unsigned int width = 0, height = 0, border = 0, depth = 0;
-  const bool ok = XGetGeometry(xwayland_, w, &root, &x, &y, &width, &height, &border, &depth) &&
-                  XTranslateCoordinates(xwayland_, w, root, 0, 0, &rx, &ry, &child);
-  XSync(xwayland_, False);
-  XSetErrorHandler(previous);
-  if (!ok) return std::nullopt;
-  return desk::Rect{rx, ry, static_cast<int>(width), static_cast<int>(height)};
-}
+std::optional<desk::Rect> WestonSession::Geometry(Window w) { return RootGeometry(xwayland_, w); }
 
 desk::Point WestonSession::XWaylandPointer() {
   Window root = None, child = None;
