@@ -70,8 +70,9 @@ class SwayTest : public ::testing::Test {
   // returns the container as it was last seen.
   std::optional<SwayNode> WaitForNode(Window w, const std::function<bool(const SwayNode&)>& done) {
     std::optional<SwayNode> node;
-    desk::WaitUntil([&] { return (node = sway_->NodeOf(w)) && done(*node); }, desk::kDefaultTimeout,
-                    desk::Duration(50));
+    // As long as a window may take to show: on a busy machine sway took a
+    // plain window into its tree later than 5 s once.
+    desk::WaitUntil([&] { return (node = sway_->NodeOf(w)) && done(*node); }, desk::kStartTimeout, desk::Duration(50));
     return node;
   }
 
