@@ -227,6 +227,11 @@ void SwaySession::AnnounceXWayland() {
   xwayland_ = XOpenDisplay(xwayland_display_.c_str());
   if (xwayland_ == nullptr)
     throw std::runtime_error("cannot open sway's XWayland display \"" + xwayland_display_ + "\":\n" + Log());
+  // Windows are made once sway's X window manager runs, as a desktop's
+  // programs start after it.
+  const Atom wm = XInternAtom(xwayland_, "WM_S0", False);
+  if (!desk::WaitUntil([&] { return XGetSelectionOwner(xwayland_, wm) != None; }, desk::kStartTimeout))
+    throw std::runtime_error("sway's X window manager did not start:\n" + Log());
 }
 
 SwaySession::~SwaySession() { Stop(); }
