@@ -68,11 +68,18 @@ class SwayTest : public ::testing::Test {
 
   // Waits until sway holds the window in a container that meets `done`, and
   // returns the container as it was last seen.
-  std::optional<SwayNode> WaitForNode(Window w, const std::function<bool(const SwayNode&)>& done) {
+  std::optional<SwayNode> WaitForNode(
+      Window w, const std::function<bool(const SwayNode&)>& done, const std::function<void()>& between = [] {}) {
     std::optional<SwayNode> node;
     // As long as a window may take to show: on a busy machine sway took a
     // plain window into its tree later than 5 s once.
-    desk::WaitUntil([&] { return (node = sway_->NodeOf(w)) && done(*node); }, desk::kStartTimeout, desk::Duration(50));
+    desk::WaitUntil(
+        [&] {
+          if ((node = sway_->NodeOf(w)) && done(*node)) return true;
+          between();
+          return false;
+        },
+        desk::kStartTimeout, desk::Duration(50));
     return node;
   }
 
@@ -155,9 +162,18 @@ TEST_F(SwayTest, APlainWindowWithoutSizeHintsIsTiled) {
   XMapWindow(d, w);
   XSync(d, False);
   // sway shows a tiled window's title a moment after it gives it its tile.
-  const auto node = WaitForNode(w, [](const SwayNode& n) {
-    return n.floating || (RectOf(n.node).width > 0 && RectOf(n.node, "deco_rect").height > 0);
-  });
+  // The window is drawn again while it waits, as a program draws its own: on
+  // sway 1.10 a window that was never drawn after its map at times never
+  // came into sway's tree.
+  const auto node = WaitForNode(
+      w,
+      [&](const SwayNode& n) {
+        return n.floating || (RectOf(n.node).width > 0 && RectOf(n.node, "deco_rect").height > 0);
+      },
+      [&] {
+        XClearArea(d, w, 0, 0, 0, 0, True);
+        XSync(d, False);
+      });
   ASSERT_TRUE(node.has_value()) << sway_->Log();
   EXPECT_FALSE(node->floating) << node->Describe();
   EXPECT_EQ(node->node.value("type").toString().toStdString(), "con") << node->Describe();
