@@ -267,28 +267,7 @@ desk::App SwaySession::Launch(const char* binary) {
       {{"DISPLAY", xwayland_display_}, {"WAYLAND_DISPLAY", wayland_socket_}, {"XDG_SESSION_TYPE", "wayland"}});
 }
 
-Window SwaySession::WaitForWindow(pid_t pid) {
-  const auto find = [&]() -> Window {
-    auto* previous = XSetErrorHandler(IgnoreXErrors);
-    Window found = None;
-    Window root = None, parent = None, *tops = nullptr;
-    unsigned int n = 0;
-    XQueryTree(xwayland_, DefaultRootWindow(xwayland_), &root, &parent, &tops, &n);
-    for (unsigned int i = 0; i < n && found == None; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(xwayland_, tops[i], &a) && a.map_state == IsViewable && !a.override_redirect &&
-          CardinalProperty(xwayland_, tops[i], "_NET_WM_PID") == pid)
-        found = tops[i];
-    }
-    if (tops) XFree(tops);
-    XSync(xwayland_, False);
-    XSetErrorHandler(previous);
-    return found;
-  };
-  Window w = None;
-  desk::WaitUntil([&] { return (w = find()) != None; }, desk::kStartTimeout);
-  return w;
-}
+Window SwaySession::WaitForWindow(pid_t pid) { return WaitForWindowOf(xwayland_, pid, Framing::kTopLevel); }
 
 std::optional<desk::Rect> SwaySession::Geometry(Window w) { return RootGeometry(xwayland_, w); }
 

@@ -95,40 +95,7 @@ std::map<std::string, std::string> WestonSession::Environment() const {
 
 desk::App WestonSession::Launch(const char* binary) { return desk::App(*outer_, binary, {}, Environment()); }
 
-Window WestonSession::WaitForWindow(pid_t pid) {
-  // Weston's window manager puts each window in a frame of its own: the
-  // program's window is a child of a top-level.
-  const auto find = [&]() -> Window {
-    auto* previous = XSetErrorHandler(IgnoreXErrors);
-    Window found = None;
-    Window root = None, parent = None, *tops = nullptr;
-    unsigned int n = 0;
-    XQueryTree(xwayland_, DefaultRootWindow(xwayland_), &root, &parent, &tops, &n);
-    for (unsigned int i = 0; i < n && found == None; ++i) {
-      Window* children = nullptr;
-      unsigned int m = 0;
-      std::vector<Window> candidates{tops[i]};
-      if (XQueryTree(xwayland_, tops[i], &root, &parent, &children, &m) && children)
-        candidates.insert(candidates.end(), children, children + m);
-      if (children) XFree(children);
-      for (Window w : candidates) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(xwayland_, w, &a) && a.map_state == IsViewable && a.width > 1 &&
-            CardinalProperty(xwayland_, w, "_NET_WM_PID") == pid) {
-          found = w;
-          break;
-        }
-      }
-    }
-    if (tops) XFree(tops);
-    XSync(xwayland_, False);
-    XSetErrorHandler(previous);
-    return found;
-  };
-  Window w = None;
-  desk::WaitUntil([&] { return (w = find()) != None; }, desk::kStartTimeout);
-  return w;
-}
+Window WestonSession::WaitForWindow(pid_t pid) { return WaitForWindowOf(xwayland_, pid, Framing::kInFrame); }
 
 std::optional<desk::Rect> WestonSession::Geometry(Window w) { return RootGeometry(xwayland_, w); }
 

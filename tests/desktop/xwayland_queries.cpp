@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 
+#include <vector>
+
+#include "harness/wait.h"
+
 namespace guides {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
@@ -31,6 +35,42 @@ std::optional<desk::Rect> RootGeometry(Display* d, Window w) {
   XSetErrorHandler(previous);
   if (!ok) return std::nullopt;
   return desk::Rect{rx, ry, static_cast<int>(width), static_cast<int>(height)};
+}
+
+Window WaitForWindowOf(Display* d, pid_t pid, Framing framing) {
+  const auto find = [&]() -> Window {
+    auto* previous = XSetErrorHandler(IgnoreXErrors);
+    Window found = None;
+    Window root = None, parent = None, *tops = nullptr;
+    unsigned int n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &tops, &n);
+    for (unsigned int i = 0; i < n && found == None; ++i) {
+      std::vector<Window> candidates{tops[i]};
+      if (framing == Framing::kInFrame) {
+        Window* children = nullptr;
+        unsigned int m = 0;
+        if (XQueryTree(d, tops[i], &root, &parent, &children, &m) && children)
+          candidates.insert(candidates.end(), children, children + m);
+        if (children) XFree(children);
+      }
+      for (Window w : candidates) {
+        XWindowAttributes a;
+        const bool shown = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+                           (framing == Framing::kInFrame ? a.width > 1 : !a.override_redirect);
+        if (shown && CardinalProperty(d, w, "_NET_WM_PID") == pid) {
+          found = w;
+          break;
+        }
+      }
+    }
+    if (tops) XFree(tops);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
+  };
+  Window w = None;
+  desk::WaitUntil([&] { return (w = find()) != None; }, desk::kStartTimeout);
+  return w;
 }
 
 }  // namespace guides

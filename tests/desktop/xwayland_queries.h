@@ -3,6 +3,8 @@
 // meanwhile) are ignored: the harness's error handler is for its own session.
 #include <X11/Xlib.h>
 
+#include <sys/types.h>
+
 #include <optional>
 
 #include "harness/types.h"
@@ -14,5 +16,10 @@ int IgnoreXErrors(Display*, XErrorEvent*);
 std::optional<long> CardinalProperty(Display* d, Window w, const char* name);
 // The window's place on its root and its size; none where it is gone.
 std::optional<desk::Rect> RootGeometry(Display* d, Window w);
+// The viewable window of process `pid`, once it shows (None after a start's
+// time). Under a manager that frames each window in a top-level of its own
+// (Weston), the program's window is a child of one.
+enum class Framing { kTopLevel, kInFrame };
+Window WaitForWindowOf(Display* d, pid_t pid, Framing framing);
 
 }  // namespace guides
