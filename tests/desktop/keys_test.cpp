@@ -249,6 +249,14 @@ const ExtentKeys kExtentGuides[] = {
      true},
 };
 
+// A rectangle's pixels of a screenshot, row by row.
+std::vector<Rgb> PixelsOf(const desk::Image& shot, const Rect& r) {
+  std::vector<Rgb> pixels;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
+  return pixels;
+}
+
 class ExtentKeysTest : public ::testing::TestWithParam<const ExtentKeys*> {
  protected:
   void Tap(KeySym key, unsigned modifiers = 0) { desk::KeyTap(g.x(), key, modifiers); }
@@ -279,13 +287,7 @@ class ExtentKeysTest : public ::testing::TestWithParam<const ExtentKeys*> {
       return ::testing::AssertionFailure() << "the window is " << WindowExtent() << " long, not " << p;
     return ::testing::AssertionSuccess();
   }
-  std::vector<Rgb> DropDown(const desk::Image& shot) {
-    const Rect r = guide.drop_down;
-    std::vector<Rgb> pixels;
-    for (int y = r.y; y < r.y + r.height; ++y)
-      for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
-    return pixels;
-  }
+  std::vector<Rgb> DropDown(const desk::Image& shot) { return PixelsOf(shot, guide.drop_down); }
   // Where two pictures of the drop-down differ: how many pixels, the first few.
   std::string Differences(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
     std::ostringstream out;
@@ -295,6 +297,18 @@ class ExtentKeysTest : public ::testing::TestWithParam<const ExtentKeys*> {
         out << " " << int(i) % guide.drop_down.width << "," << int(i) / guide.drop_down.width << ": " << a[i] << " / "
             << b[i] << ";";
     return " " + std::to_string(n) + " pixels" + out.str();
+  }
+  // The column guide opens with the focus in its drop-down, which draws its
+  // frame: Escape hands the keys to the window, and the frame goes once the
+  // key has come through (under a nested compositor, a while later).
+  void FocusToTheWindow() {
+    if (!guide.drop_down_focused) return;
+    // The field and its arrow: 39 pixels across.
+    const Rect whole{guide.drop_down.x, guide.drop_down.y, 39, guide.drop_down.height};
+    const std::vector<Rgb> focused = PixelsOf(g.SettledShot(), whole);
+    Tap(XK_Escape);
+    ASSERT_TRUE(g.WaitFor([&] { return PixelsOf(g.Shot(), whole) != focused; }))
+        << "the drop-down keeps its focus frame";
   }
   // The list opened with its arrow, the item picked with the mouse.
   void ChooseWithTheMouse(int n) {
@@ -515,16 +529,8 @@ Rect DropDownArrow(const ExtentKeys& guide) {
   return {field.x + field.width, field.y, 39 - field.width, field.height};
 }
 
-// A rectangle's pixels of a screenshot, row by row.
-std::vector<Rgb> PixelsOf(const desk::Image& shot, const Rect& r) {
-  std::vector<Rgb> pixels;
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x) pixels.push_back(shot.pixel(x, y));
-  return pixels;
-}
-
 TEST_P(ExtentKeysTest, TheDropDownsArrowLosesTheHoverShadeOnceThePointerLeavesAfterAPick) {
-  if (guide.drop_down_focused) Tap(XK_Escape);
+  ASSERT_NO_FATAL_FAILURE(FocusToTheWindow());
   const Rect arrow = DropDownArrow(guide);
   auto arrow_pixels = [&](const desk::Image& shot) { return PixelsOf(shot, arrow); };
   const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
@@ -544,7 +550,7 @@ TEST_P(ExtentKeysTest, TheDropDownsArrowLosesTheHoverShadeOnceThePointerLeavesAf
 }
 
 TEST_P(ExtentKeysTest, TheDropDownsArrowTakesTheHoverShadeAgainWhenThePointerComesBackAfterAPick) {
-  if (guide.drop_down_focused) Tap(XK_Escape);
+  ASSERT_NO_FATAL_FAILURE(FocusToTheWindow());
   const Rect arrow = DropDownArrow(guide);
   auto arrow_pixels = [&](const desk::Image& shot) { return PixelsOf(shot, arrow); };
   const std::vector<Rgb> untouched = arrow_pixels(g.SettledShot());
