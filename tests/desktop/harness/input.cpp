@@ -190,23 +190,56 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
   return out;
 }
 
+// The programs' top-level window under a place on the root, and the place on
+// it; None over none of them.
+XSession::SeatPointerMark MarkAt(XSession& x, Point at) {
+  Window child = None;
+  int wx = 0, wy = 0;
+  XTranslateCoordinates(x.dpy(), x.root(), x.root(), at.x, at.y, &wx, &wy, &child);
+  if (child == None) return {};
+  Window unused = None;
+  int ox = 0, oy = 0;
+  if (!XTranslateCoordinates(x.dpy(), child, x.root(), 0, 0, &ox, &oy, &unused)) return {};
+  return {child, {at.x - ox, at.y - oy}};
+}
+
 }  // namespace
 
-// While a window moves itself under mutter, XWayland can place a motion
-// against a window place one step old, and keeps its pointer that step off
-// the seat's until the next motion (docs/developers.md). A real hand's next
-// motion, a millisecond later, mends it; the harness, whose drags end on one
-// motion, puts XWayland's pointer where the seat has it, through XWayland's
-// own XTest.
+// mutter 48 passes a motion on only where it changes the pointer's place on
+// the window under it: a pointer that follows a window moved by the same step
+// (a nudged button) reaches XWayland not at all, and XWayland, which keeps
+// its pointer where the last motion put it against the window's old place,
+// gives the next press there (docs/developers.md). mutter 43 passes every
+// motion on. And while a window moves itself under mutter, XWayland can place
+// a motion against a window place one step old, and keeps its pointer that
+// step off the seat's until the next motion. A real hand's next motion, a
+// millisecond later, mends both; the harness, whose moves end on one motion,
+// puts XWayland's pointer where the seat has it, through XWayland's own XTest.
 void MovePointer(XSession& x, int root_x, int root_y) {
-  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
+  const Point to{root_x, root_y};
+  if (!x.nested()) {
+    XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
+    Flush(x);
+    return;
+  }
+  const PointerState before = PointerOn(x.dpy());
+  const PointerState host = PointerOn(x.host_dpy());
+  const XSession::SeatPointerMark mark = MarkAt(x, to);
+  XSession::SeatPointerMark& last = x.seat_pointer_mark();
+  // A host pointer that stays put makes no motion at all. A held button is
+  // left to the wait: the window may be the manager's to move.
+  const bool host_moves = host.at != to;
+  const bool seat_passes_nothing =
+      host.buttons == 0 &&
+      (!host_moves || (mark.window != None && mark.window == last.window && mark.on_window == last.on_window));
   XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x, before);
-  if (!x.nested()) return;
+  if (!seat_passes_nothing) PointerReachedPrograms(x, before);
+  last = mark;
+  // Unheard (over none of XWayland's windows, or held by the manager), or
+  // where the host has it.
   const PointerState programs = PointerOn(x.dpy());
-  // Unheard (over none of XWayland's windows), or where the host has it.
-  if (programs == before || programs.at == Point{root_x, root_y}) return;
+  if (!host_moves || mark.window == None || programs.at == to || (programs == before && host.buttons != 0)) return;
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   XSync(x.dpy(), False);
 }
