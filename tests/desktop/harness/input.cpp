@@ -235,10 +235,12 @@ void MovePointer(XSession& x, int root_x, int root_y) {
   XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
   Flush(x);
   if (!seat_passes_nothing) PointerReachedPrograms(x, before);
-  last = mark;
+  const PointerState programs = PointerOn(x.dpy());
+  // The seat passed a motion on: the place it gave is where XWayland's pointer
+  // now stands on the window, whatever place the window had for mutter.
+  if (host_moves && !seat_passes_nothing && programs != before) last = MarkAt(x, programs.at);
   // Unheard (over none of XWayland's windows, or held by the manager), or
   // where the host has it.
-  const PointerState programs = PointerOn(x.dpy());
   if (!host_moves || mark.window == None || programs.at == to || (programs == before && host.buttons != 0)) return;
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   XSync(x.dpy(), False);
