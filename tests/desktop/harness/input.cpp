@@ -236,9 +236,10 @@ void MovePointer(XSession& x, int root_x, int root_y) {
   Flush(x);
   if (!seat_passes_nothing) PointerReachedPrograms(x, before);
   const PointerState programs = PointerOn(x.dpy());
-  // The seat passed a motion on: the place it gave is where XWayland's pointer
-  // now stands on the window, whatever place the window had for mutter.
-  if (host_moves && !seat_passes_nothing && programs != before) last = MarkAt(x, programs.at);
+  // Where the seat passed a motion on, the place it gave is where XWayland's
+  // pointer now stands on the window, whatever place the window had for mutter.
+  // Nothing came: mutter had given the window this very place last.
+  if (host_moves && !seat_passes_nothing) last = programs != before ? MarkAt(x, programs.at) : mark;
   // Unheard (over none of XWayland's windows, or held by the manager), or
   // where the host has it.
   if (!host_moves || mark.window == None || programs.at == to || (programs == before && host.buttons != 0)) return;
