@@ -240,9 +240,12 @@ void MovePointer(XSession& x, int root_x, int root_y) {
   // pointer now stands on the window, whatever place the window had for mutter.
   // Nothing came: mutter had given the window this very place last.
   if (host_moves && !seat_passes_nothing) last = programs != before ? MarkAt(x, programs.at) : mark;
-  // Unheard (over none of XWayland's windows, or held by the manager), or
-  // where the host has it.
-  if (!host_moves || mark.window == None || programs.at == to || (programs == before && host.buttons != 0)) return;
+  if (programs.at == to) return;
+  // With a button held, unheard: the window may be the manager's to move.
+  if (host.buttons != 0 && programs == before) return;
+  // Without one: unheard over none of XWayland's windows; a pointer that
+  // stayed put stays where XWayland has it (a program's warp).
+  if (host.buttons == 0 && (!host_moves || mark.window == None)) return;
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   XSync(x.dpy(), False);
 }
