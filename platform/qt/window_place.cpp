@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/qt/native.h"
 #include "platform/qt/x11.h"
@@ -56,11 +57,17 @@ void Announce(const xcb_configure_notify_event_t& actual) {
 
 }  // namespace
 
-WindowPlace::WindowPlace(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
+WindowPlace::WindowPlace(QWidget* window, TForm* form, std::function<void()> send_held_resize)
+    : QObject(window), window_(window), form_(form), send_held_resize_(std::move(send_held_resize)) {
   unanswered_.setSingleShot(true);
   unanswered_.setInterval(kMoveAnswerMs);
   QObject::connect(&unanswered_, &QTimer::timeout, this,
                    [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
+  // A manager that never answers a resize holds no later one for longer.
+  resize_unanswered_for_long_.setSingleShot(true);
+  resize_unanswered_for_long_.setInterval(kMoveAnswerMs);
+  QObject::connect(&resize_unanswered_for_long_, &QTimer::timeout, this,
+                   [this] { Guarded([&] { ResizeAnswered(); }, Report::StandardError); });
   qApp->installNativeEventFilter(this);
 }
 
@@ -69,6 +76,46 @@ WindowPlace::~WindowPlace() { qApp->removeNativeEventFilter(this); }
 void WindowPlace::Asked(QPoint to) {
   pending_.push_back(to);
   if (!unanswered_.isActive()) unanswered_.start();
+}
+
+// The window system's word on the window (a ConfigureNotify, real or
+// synthetic) names in its sequence number the last of our requests the server
+// had carried out: one after the request sent just before the resize comes
+// after the resize itself, and a manager's answer comes only after that.
+void WindowPlace::ResizeGoing() {
+  resize_held_ = false;
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr || !window_->isVisible()) return;
+  resize_marker_ = xcb_no_operation(c).sequence;
+  resize_unanswered_ = true;
+  resize_unanswered_for_long_.start();
+}
+
+// A manager may move the window to answer a resize alone (xfwm4 and openbox
+// keep a window that grows past the screen's edge on the screen), and the
+// toolkit's request carries a place: a second resize sent before that move
+// is heard would carry the old place back, a move (docs/developers.md).
+bool WindowPlace::HoldResize() {
+  if (resize_unanswered_) resize_held_ = true;
+  return resize_held_;
+}
+
+void WindowPlace::ResizeAnswered() {
+  resize_unanswered_ = false;
+  resize_unanswered_for_long_.stop();
+  // Once the toolkit has taken in the word that answered it.
+  if (resize_held_) QTimer::singleShot(0, this, [this] { Guarded([&] { SendHeldResize(); }, Report::StandardError); });
+}
+
+// The held resize starts from where the window stands, if the manager moved
+// it; a move still on its way is the place it carries instead.
+void WindowPlace::SendHeldResize() {
+  if (!resize_held_ || resize_unanswered_) return;
+  if (const auto actual = pending_.empty() ? ActualGeometry(window_) : std::nullopt) {
+    const QPoint at(actual->x, actual->y);
+    if (at != QPoint(form_->Left, form_->Top)) form_->WindowMoved(at.x(), at.y());
+  }
+  send_held_resize_();
 }
 
 void WindowPlace::Shown() {
@@ -92,13 +139,18 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
 // A window manager that dies (or gives way to another) hands the window
 // back to the root without a word about where it is: one killed mid-drag
 // never says where the drag ended. The form reads its place again then. A
-// manager that takes the window into its frame tells the window itself.
+// manager that takes the window into its frame tells the window itself. Any
+// word on the window's geometry may answer a resize; a synthetic one is the
+// manager's own.
 bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* e = static_cast<const xcb_generic_event_t*>(message);
-  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && (e->response_type & 0x80) != 0) {
+  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-    if (configure->window == static_cast<xcb_window_t>(window_->winId()))
+    if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
+    if (resize_unanswered_ && static_cast<int32_t>(e->full_sequence - resize_marker_) > 0)
+      Guarded([&] { ResizeAnswered(); }, Report::StandardError);
+    if ((e->response_type & 0x80) != 0)
       Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
     return false;
   }
