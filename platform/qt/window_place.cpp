@@ -47,6 +47,19 @@ std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
   return actual;
 }
 
+// Where the X server has the window's top-left pixel on the root now.
+std::optional<QPoint> ActualPlace(QWidget* window) {
+  xcb_connection_t* c = XConnection();
+  if (c == nullptr) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, RootWindow(c), 0, 0), nullptr);
+  std::optional<QPoint> place;
+  if (at != nullptr) place = QPoint(at->dst_x, at->dst_y);
+  std::free(at);
+  return place;
+}
+
 // Tells the window where it is, as a window manager that refuses a request
 // should (a synthetic ConfigureNotify): the toolkit takes its place from it.
 void Announce(const xcb_configure_notify_event_t& actual) {
@@ -67,7 +80,7 @@ WindowPlace::WindowPlace(QWidget* window, TForm* form, std::function<void()> sen
   resize_unanswered_for_long_.setSingleShot(true);
   resize_unanswered_for_long_.setInterval(kMoveAnswerMs);
   QObject::connect(&resize_unanswered_for_long_, &QTimer::timeout, this,
-                   [this] { Guarded([&] { ResizeAnswered(); }, Report::StandardError); });
+                   [this] { Guarded([&] { ResizeAnswered(nullptr); }, Report::StandardError); });
   qApp->installNativeEventFilter(this);
 }
 
@@ -100,22 +113,27 @@ bool WindowPlace::HoldResize() {
   return resize_held_;
 }
 
-void WindowPlace::ResizeAnswered() {
+// The answer's place is where the manager left the window, and so where the
+// next request must start from: a synthetic word gives it on the root, a real
+// one (to a resize) within the window's parent, which may be the manager's
+// frame, so the server is asked. A move still on its way is the place every
+// request carries instead.
+void WindowPlace::ResizeAnswered(const xcb_configure_notify_event_t* answer) {
   resize_unanswered_ = false;
   resize_unanswered_for_long_.stop();
-  // Once the toolkit has taken in the word that answered it.
+  if (answer != nullptr && pending_.empty()) {
+    std::optional<QPoint> at;
+    if ((answer->response_type & 0x80) != 0)
+      at = QPoint(answer->x, answer->y);
+    else if (const auto actual = ActualPlace(window_))
+      at = *actual;
+    if (at && *at != QPoint(form_->Left, form_->Top)) form_->WindowMoved(at->x(), at->y());
+  }
   if (resize_held_) QTimer::singleShot(0, this, [this] { Guarded([&] { SendHeldResize(); }, Report::StandardError); });
 }
 
-// The held resize starts from where the window stands, if the manager moved
-// it; a move still on its way is the place it carries instead.
 void WindowPlace::SendHeldResize() {
-  if (!resize_held_ || resize_unanswered_) return;
-  if (const auto actual = pending_.empty() ? ActualGeometry(window_) : std::nullopt) {
-    const QPoint at(actual->x, actual->y);
-    if (at != QPoint(form_->Left, form_->Top)) form_->WindowMoved(at.x(), at.y());
-  }
-  send_held_resize_();
+  if (resize_held_ && !resize_unanswered_) send_held_resize_();
 }
 
 void WindowPlace::Shown() {
@@ -149,7 +167,7 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
     if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
     if (resize_unanswered_ && static_cast<int32_t>(e->full_sequence - resize_marker_) > 0)
-      Guarded([&] { ResizeAnswered(); }, Report::StandardError);
+      Guarded([&] { ResizeAnswered(configure); }, Report::StandardError);
     if ((e->response_type & 0x80) != 0)
       Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
     return false;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
+#include <xcb/xproto.h>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -43,7 +44,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Told(QPoint at);
   void Unanswered();
   void Reread();
-  void ResizeAnswered();
+  void ResizeAnswered(const xcb_configure_notify_event_t* answer);
   void SendHeldResize();
 
   QWidget* window_;
