@@ -32,7 +32,7 @@ struct Growth {
 
 const Growth kGrowths[] = {
     {"rowguide_two", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, 2, false},
-    {"rowguide_three", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, 3, false},
+    {"rowguide_four", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, 4, false},
     {"colguide_two", COLGUIDE_BINARY, true, {"--at", "915,279", "--width", "1000"}, 1000, 2, true},
 };
 
