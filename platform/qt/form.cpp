@@ -103,7 +103,7 @@ class FormWidget final : public QWidget, public FacePainter {
   }
   bool ResizeHeld() const { return place_.ResizeHeld(); }
   void Resize(QRect geometry) {
-    place_.ResizeGoing();
+    place_.ResizeGoing(geometry);
     FixSteadySides(geometry.size());
     Place(geometry);
     buffer_.Resized(geometry.size());

@@ -94,12 +94,15 @@ void WindowPlace::Asked(QPoint to) {
 // The window system's word on the window (a ConfigureNotify, real or
 // synthetic) names in its sequence number the last of our requests the server
 // had carried out: one after the request sent just before the resize comes
-// after the resize itself, and a manager's answer comes only after that.
-void WindowPlace::ResizeGoing() {
+// after the resize itself, and a manager's answer comes only after that. Of
+// those, the answer is the one at the size asked: a word at another comes
+// from an earlier move the manager carried out late.
+void WindowPlace::ResizeGoing(QRect asked) {
   resize_held_ = false;
   xcb_connection_t* c = XConnection();
   if (c == nullptr || !window_->isVisible()) return;
   resize_marker_ = xcb_no_operation(c).sequence;
+  resize_asked_ = asked;
   resize_unanswered_ = true;
   resize_unanswered_for_long_.start();
 }
@@ -116,12 +119,12 @@ bool WindowPlace::HoldResize() {
 // The answer's place is where the manager left the window, and so where the
 // next request must start from: a synthetic word gives it on the root, a real
 // one (to a resize) within the window's parent, which may be the manager's
-// frame, so the server is asked. A move still on its way is the place every
-// request carries instead.
+// frame, so the server is asked. A move asked since the resize is the place
+// every request carries instead.
 void WindowPlace::ResizeAnswered(const xcb_configure_notify_event_t* answer) {
   resize_unanswered_ = false;
   resize_unanswered_for_long_.stop();
-  if (answer != nullptr && pending_.empty()) {
+  if (answer != nullptr && QPoint(form_->Left, form_->Top) == resize_asked_.topLeft()) {
     std::optional<QPoint> at;
     if ((answer->response_type & 0x80) != 0)
       at = QPoint(answer->x, answer->y);
@@ -166,7 +169,8 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
   if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
     if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
-    if (resize_unanswered_ && static_cast<int32_t>(e->full_sequence - resize_marker_) > 0)
+    if (resize_unanswered_ && static_cast<int32_t>(e->full_sequence - resize_marker_) > 0 &&
+        QSize(configure->width, configure->height) == resize_asked_.size())
       Guarded([&] { ResizeAnswered(configure); }, Report::StandardError);
     if ((e->response_type & 0x80) != 0)
       Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);

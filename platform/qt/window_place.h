@@ -4,6 +4,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <xcb/xproto.h>
 #include <cstdint>
@@ -24,7 +25,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Asked(QPoint to);
   // A resize is about to go out (alone or with a move); called before the
   // request, so that the window system's first word after it is its answer.
-  void ResizeGoing();
+  void ResizeGoing(QRect asked);
   // Whether a resize asked for alone must wait, since the one before it is
   // still unanswered; it is then sent once that is answered, or after a while.
   bool HoldResize();
@@ -58,5 +59,6 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   bool resize_unanswered_ = false;
   bool resize_held_ = false;
   uint32_t resize_marker_ = 0;  // the X request sent just before the resize
+  QRect resize_asked_;
   QTimer resize_unanswered_for_long_;
 };
