@@ -103,6 +103,7 @@ void WindowPlace::ResizeGoing(QRect asked) {
   if (c == nullptr || !window_->isVisible()) return;
   resize_marker_ = xcb_no_operation(c).sequence;
   resize_asked_ = asked;
+  resize_answered_.reset();
   resize_unanswered_ = true;
   resize_unanswered_for_long_.start();
 }
@@ -131,12 +132,22 @@ void WindowPlace::ResizeAnswered(const xcb_configure_notify_event_t* answer) {
     else if (const auto actual = ActualPlace(window_))
       at = *actual;
     if (at && *at != QPoint(form_->Left, form_->Top)) form_->WindowMoved(at->x(), at->y());
+    resize_answered_ = QRect(at.value_or(resize_asked_.topLeft()), resize_asked_.size());
   }
   if (resize_held_) QTimer::singleShot(0, this, [this] { Guarded([&] { SendHeldResize(); }, Report::StandardError); });
 }
 
+// Steps held that came back to the size answered leave nothing to ask: the
+// toolkit, which has that size already, would send nothing, and no answer
+// would come.
 void WindowPlace::SendHeldResize() {
-  if (resize_held_ && !resize_unanswered_) send_held_resize_();
+  if (!resize_held_ || resize_unanswered_) return;
+  const QRect asked(QPoint(form_->Left, form_->Top), QSize(form_->ClientWidth, form_->ClientHeight));
+  if (resize_answered_ == asked) {
+    resize_held_ = false;
+    return;
+  }
+  send_held_resize_();
 }
 
 void WindowPlace::Shown() {

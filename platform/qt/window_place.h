@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class TForm;
@@ -60,5 +61,6 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   bool resize_held_ = false;
   uint32_t resize_marker_ = 0;  // the X request sent just before the resize
   QRect resize_asked_;
+  std::optional<QRect> resize_answered_;
   QTimer resize_unanswered_for_long_;
 };
