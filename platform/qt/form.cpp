@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,7 +66,7 @@ class FormWidget final : public QWidget, public FacePainter {
   explicit FormWidget(TForm* form)
       : QWidget(nullptr, Qt::Window),
         form_(form),
-        place_(this, form, [this] { Resize(Asked(*form_)); }),
+        place_(this, form, [this](std::optional<QRect> answered) { ResizeHeldBack(answered); }),
         drag_(this, form, &place_) {
     // Ours for a screen reader before any call below can make the toolkit
     // describe the window (docs/developers.md).
@@ -102,6 +103,12 @@ class FormWidget final : public QWidget, public FacePainter {
     if (!place_.HoldResize()) Resize(geometry);
   }
   bool ResizeHeld() const { return place_.ResizeHeld(); }
+  // Steps held that came back to the size answered leave nothing to ask: the
+  // toolkit, which has that size already, would send nothing, and no answer
+  // would come.
+  void ResizeHeldBack(std::optional<QRect> answered) {
+    if (const QRect asked = Asked(*form_); asked != answered) Resize(asked);
+  }
   void Resize(QRect geometry) {
     place_.ResizeGoing(geometry);
     FixSteadySides(geometry.size());

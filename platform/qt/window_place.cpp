@@ -70,7 +70,8 @@ void Announce(const xcb_configure_notify_event_t& actual) {
 
 }  // namespace
 
-WindowPlace::WindowPlace(QWidget* window, TForm* form, std::function<void()> send_held_resize)
+WindowPlace::WindowPlace(QWidget* window, TForm* form,
+                         std::function<void(std::optional<QRect> answered)> send_held_resize)
     : QObject(window), window_(window), form_(form), send_held_resize_(std::move(send_held_resize)) {
   unanswered_.setSingleShot(true);
   unanswered_.setInterval(kMoveAnswerMs);
@@ -137,17 +138,10 @@ void WindowPlace::ResizeAnswered(const xcb_configure_notify_event_t* answer) {
   if (resize_held_) QTimer::singleShot(0, this, [this] { Guarded([&] { SendHeldResize(); }, Report::StandardError); });
 }
 
-// Steps held that came back to the size answered leave nothing to ask: the
-// toolkit, which has that size already, would send nothing, and no answer
-// would come.
 void WindowPlace::SendHeldResize() {
   if (!resize_held_ || resize_unanswered_) return;
-  const QRect asked(QPoint(form_->Left, form_->Top), QSize(form_->ClientWidth, form_->ClientHeight));
-  if (resize_answered_ == asked) {
-    resize_held_ = false;
-    return;
-  }
-  send_held_resize_();
+  resize_held_ = false;
+  send_held_resize_(resize_answered_);
 }
 
 void WindowPlace::Shown() {

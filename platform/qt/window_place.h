@@ -17,9 +17,9 @@ class TForm;
 
 class WindowPlace final : public QObject, QAbstractNativeEventFilter {
  public:
-  // `send_held_resize` sends the form's latest bounds, once a resize held
-  // back may go.
-  WindowPlace(QWidget* window, TForm* form, std::function<void()> send_held_resize);
+  // `send_held_resize` sends the form's latest bounds once a resize held back
+  // may go, given where the window system answered the one before it.
+  WindowPlace(QWidget* window, TForm* form, std::function<void(std::optional<QRect> answered)> send_held_resize);
   ~WindowPlace() override;
 
   // A move the form asked for; the window system reports it back, or refuses it.
@@ -56,7 +56,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   int carried_out_ = 0;
   int refusals_ = 0;
   QTimer unanswered_;
-  std::function<void()> send_held_resize_;
+  std::function<void(std::optional<QRect>)> send_held_resize_;
   bool resize_unanswered_ = false;
   bool resize_held_ = false;
   uint32_t resize_marker_ = 0;  // the X request sent just before the resize
