@@ -109,6 +109,11 @@ class FormWidget final : public QWidget, public FacePainter {
   void ResizeHeldBack(std::optional<QRect> answered) {
     if (const QRect asked = Asked(*form_); asked != answered) Resize(asked);
   }
+  // Before any other word to the window manager: it carries out what it is
+  // asked in the order asked, as the user did it.
+  void SendResizeHeld() {
+    if (ResizeHeld()) Resize(Asked(*form_));
+  }
   void Resize(QRect geometry) {
     place_.ResizeGoing(geometry);
     FixSteadySides(geometry.size());
@@ -269,6 +274,7 @@ void TForm::SetFormStyle(TFormStyle style) {
   // Into or out of the window manager's above-others band, in place: the same
   // window keeps its place, shape and controls.
   FormWidget* w = Window(this);
+  w->SendResizeHeld();
   if (QWindow* window = w->windowHandle())
     window->setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
   else
