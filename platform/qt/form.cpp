@@ -7,7 +7,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,20 +53,10 @@ bool CompositorRuns() {
   return c != nullptr && ScreenSelectionOwned(c, "_NET_WM_CM_S");
 }
 
-// The window's own place, not its frame's: a manager may put a frame round
-// even a frameless window.
-QRect Asked(const TForm& form) {
-  return QRect(QPoint(form.Left, form.Top),
-               QSize(std::max<int>(form.ClientWidth, 0), std::max<int>(form.ClientHeight, 0)));
-}
-
 class FormWidget final : public QWidget, public FacePainter {
  public:
   explicit FormWidget(TForm* form)
-      : QWidget(nullptr, Qt::Window),
-        form_(form),
-        place_(this, form, [this](std::optional<QRect> answered) { ResizeHeldBack(answered); }),
-        drag_(this, form, &place_) {
+      : QWidget(nullptr, Qt::Window), form_(form), place_(this, form), drag_(this, form, &place_) {
     // Ours for a screen reader before any call below can make the toolkit
     // describe the window (docs/developers.md).
     AccessibleControlMade(this, form);
@@ -97,25 +86,7 @@ class FormWidget final : public QWidget, public FacePainter {
     setMinimumSize(width ? size.width() : 0, height ? size.height() : 0);
     setMaximumSize(width ? size.width() : QWIDGETSIZE_MAX, height ? size.height() : QWIDGETSIZE_MAX);
   }
-  // Sent at once unless an earlier resize is still unanswered; then only the
-  // latest goes, once it is (platform/qt/window_place.cpp).
-  void ResizeAlone(QRect geometry) {
-    if (!place_.HoldResize()) Resize(geometry);
-  }
-  bool ResizeHeld() const { return place_.ResizeHeld(); }
-  // Steps held that came back to the size answered leave nothing to ask: the
-  // toolkit, which has that size already, would send nothing, and no answer
-  // would come.
-  void ResizeHeldBack(std::optional<QRect> answered) {
-    if (const QRect asked = Asked(*form_); asked != answered) Resize(asked);
-  }
-  // Before any other word to the window manager: it carries out what it is
-  // asked in the order asked, as the user did it.
-  void SendResizeHeld() {
-    if (ResizeHeld()) Resize(Asked(*form_));
-  }
   void Resize(QRect geometry) {
-    place_.ResizeGoing(geometry);
     FixSteadySides(geometry.size());
     Place(geometry);
     buffer_.Resized(geometry.size());
@@ -248,14 +219,12 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
-  // Each request carries both the place and the size asked for last, so that
-  // neither undoes the other while still unanswered; a move takes a held
-  // resize along.
-  const QRect asked = Asked(*this);
+  // The window's own place, not its frame's: a manager may put a frame round
+  // even a frameless window. Each request carries both the place and the size
+  // asked for last, so that neither undoes the other while still unanswered.
+  const QRect asked(QPoint(left_, top_), QSize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0)));
   if (moved && w->isVisible()) w->MoveAsked(asked.topLeft());
-  if (resized && !moved)
-    w->ResizeAlone(asked);
-  else if (resized || (moved && w->ResizeHeld()))
+  if (resized)
     w->Resize(asked);
   else if (moved)
     w->Place(asked);
@@ -274,7 +243,6 @@ void TForm::SetFormStyle(TFormStyle style) {
   // Into or out of the window manager's above-others band, in place: the same
   // window keeps its place, shape and controls.
   FormWidget* w = Window(this);
-  w->SendResizeHeld();
   if (QWindow* window = w->windowHandle())
     window->setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
   else

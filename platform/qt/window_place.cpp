@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <utility>
 
 #include "platform/qt/native.h"
 #include "platform/qt/x11.h"
@@ -47,19 +46,6 @@ std::optional<xcb_configure_notify_event_t> ActualGeometry(QWidget* window) {
   return actual;
 }
 
-// Where the X server has the window's top-left pixel on the root now.
-std::optional<QPoint> ActualPlace(QWidget* window) {
-  xcb_connection_t* c = XConnection();
-  if (c == nullptr) return std::nullopt;
-  const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_translate_coordinates_reply_t* at =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, RootWindow(c), 0, 0), nullptr);
-  std::optional<QPoint> place;
-  if (at != nullptr) place = QPoint(at->dst_x, at->dst_y);
-  std::free(at);
-  return place;
-}
-
 // Tells the window where it is, as a window manager that refuses a request
 // should (a synthetic ConfigureNotify): the toolkit takes its place from it.
 void Announce(const xcb_configure_notify_event_t& actual) {
@@ -70,18 +56,11 @@ void Announce(const xcb_configure_notify_event_t& actual) {
 
 }  // namespace
 
-WindowPlace::WindowPlace(QWidget* window, TForm* form,
-                         std::function<void(std::optional<QRect> answered)> send_held_resize)
-    : QObject(window), window_(window), form_(form), send_held_resize_(std::move(send_held_resize)) {
+WindowPlace::WindowPlace(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
   unanswered_.setSingleShot(true);
   unanswered_.setInterval(kMoveAnswerMs);
   QObject::connect(&unanswered_, &QTimer::timeout, this,
                    [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
-  // A manager that never answers a resize holds no later one for longer.
-  resize_unanswered_for_long_.setSingleShot(true);
-  resize_unanswered_for_long_.setInterval(kMoveAnswerMs);
-  QObject::connect(&resize_unanswered_for_long_, &QTimer::timeout, this,
-                   [this] { Guarded([&] { ResizeAnswered(nullptr); }, Report::StandardError); });
   qApp->installNativeEventFilter(this);
 }
 
@@ -90,58 +69,6 @@ WindowPlace::~WindowPlace() { qApp->removeNativeEventFilter(this); }
 void WindowPlace::Asked(QPoint to) {
   pending_.push_back(to);
   if (!unanswered_.isActive()) unanswered_.start();
-}
-
-// The window system's word on the window (a ConfigureNotify, real or
-// synthetic) names in its sequence number the last of our requests the server
-// had carried out: one after the request sent just before the resize comes
-// after the resize itself, and a manager's answer comes only after that. Of
-// those, the answer is the one at the size asked: a word at another comes
-// from an earlier move the manager carried out late.
-void WindowPlace::ResizeGoing(QRect asked) {
-  resize_held_ = false;
-  xcb_connection_t* c = XConnection();
-  if (c == nullptr || !window_->isVisible()) return;
-  resize_marker_ = xcb_no_operation(c).sequence;
-  resize_asked_ = asked;
-  resize_answered_.reset();
-  resize_unanswered_ = true;
-  resize_unanswered_for_long_.start();
-}
-
-// A manager may move the window to answer a resize alone (xfwm4 and openbox
-// keep a window that grows past the screen's edge on the screen), and the
-// toolkit's request carries a place: a second resize sent before that move
-// is heard would carry the old place back, a move (docs/developers.md).
-bool WindowPlace::HoldResize() {
-  if (resize_unanswered_) resize_held_ = true;
-  return resize_held_;
-}
-
-// The answer's place is where the manager left the window, and so where the
-// next request must start from: a synthetic word gives it on the root, a real
-// one (to a resize) within the window's parent, which may be the manager's
-// frame, so the server is asked. A move asked since the resize is the place
-// every request carries instead.
-void WindowPlace::ResizeAnswered(const xcb_configure_notify_event_t* answer) {
-  resize_unanswered_ = false;
-  resize_unanswered_for_long_.stop();
-  if (answer != nullptr && QPoint(form_->Left, form_->Top) == resize_asked_.topLeft()) {
-    std::optional<QPoint> at;
-    if ((answer->response_type & 0x80) != 0)
-      at = QPoint(answer->x, answer->y);
-    else if (const auto actual = ActualPlace(window_))
-      at = *actual;
-    if (at && *at != QPoint(form_->Left, form_->Top)) form_->WindowMoved(at->x(), at->y());
-    resize_answered_ = QRect(at.value_or(resize_asked_.topLeft()), resize_asked_.size());
-  }
-  if (resize_held_) QTimer::singleShot(0, this, [this] { Guarded([&] { SendHeldResize(); }, Report::StandardError); });
-}
-
-void WindowPlace::SendHeldResize() {
-  if (!resize_held_ || resize_unanswered_) return;
-  resize_held_ = false;
-  send_held_resize_(resize_answered_);
 }
 
 void WindowPlace::Shown() {
@@ -165,19 +92,13 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
 // A window manager that dies (or gives way to another) hands the window
 // back to the root without a word about where it is: one killed mid-drag
 // never says where the drag ended. The form reads its place again then. A
-// manager that takes the window into its frame tells the window itself. Any
-// word on the window's geometry may answer a resize; a synthetic one is the
-// manager's own.
+// manager that takes the window into its frame tells the window itself.
 bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* e = static_cast<const xcb_generic_event_t*>(message);
-  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && (e->response_type & 0x80) != 0) {
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-    if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
-    if (resize_unanswered_ && static_cast<int32_t>(e->full_sequence - resize_marker_) > 0 &&
-        QSize(configure->width, configure->height) == resize_asked_.size())
-      Guarded([&] { ResizeAnswered(configure); }, Report::StandardError);
-    if ((e->response_type & 0x80) != 0)
+    if (configure->window == static_cast<xcb_window_t>(window_->winId()))
       Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
     return false;
   }
