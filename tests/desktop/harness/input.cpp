@@ -49,11 +49,14 @@ bool ProgramsHearPointer(XSession& x, const PointerState& host) {
 
 // `before` is XWayland's pointer before the input. The wait also ends once
 // XWayland has heard of it and its pointer has stood still a while at another
-// place, a step off (MovePointer below).
+// place, a step off (MovePointer below); and, for a motion, once XWayland's
+// pointer has not changed at all for as long, since mutter 48 leaves some
+// motions out (MovePointer below). Returns XWayland's pointer then.
 constexpr Duration kNestedPointerAtRest{100};
 
-void PointerReachedPrograms(XSession& x, const PointerState& before) {
-  if (!x.nested()) return;
+enum class Input { kMotion, kButton };
+
+PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Input input) {
   const PointerState host = PointerOn(x.host_dpy());
   // A busy machine can hold mutter up for a good part of a second.
   const Duration patience = ProgramsHearPointer(x, host) ? kDefaultTimeout : kNestedPointerPatience;
@@ -68,10 +71,22 @@ void PointerReachedPrograms(XSession& x, const PointerState& before) {
           last_change = std::chrono::steady_clock::now();
           return false;
         }
-        return last != before && std::chrono::steady_clock::now() - last_change >= kNestedPointerAtRest;
+        const bool waited = std::chrono::steady_clock::now() - last_change >= kNestedPointerAtRest;
+        return waited && (last != before || input == Input::kMotion);
       },
       patience, Duration(2));
+  return PointerOn(x.dpy());
 }
+
+// One motion of the host's pointer, through the compositor's seat where there is one.
+PointerState SeatMotion(XSession& x, Point to) {
+  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
+  XTestFakeMotionEvent(x.host_dpy(), -1, to.x, to.y, CurrentTime);
+  Flush(x);
+  return x.nested() ? PointerReachedPrograms(x, before, Input::kMotion) : PointerState{to};
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
 
 bool KeyDownOn(Display* d, KeyCode code) {
   char keys[32] = {};
@@ -192,6 +207,15 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 
 }  // namespace
 
+// mutter 48 sends a client no motion that leaves the pointer where it was on
+// the surface under it: a window that follows the pointer by the same step as
+// the pointer's last one never hears of it (docs/developers.md). A hand's next
+// motion differs and is heard; where XWayland, which hears the pointer there,
+// did not move, the harness steps one pixel back the way it came and on again.
+// Through the seat, so that a motion that was late rather than left out comes
+// first.
+constexpr int kMostRetells = 3;
+
 // While a window moves itself under mutter, XWayland can place a motion
 // against a window place one step old, and keeps its pointer that step off
 // the seat's until the next motion (docs/developers.md). A real hand's next
@@ -199,14 +223,17 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
 // motion, puts XWayland's pointer where the seat has it, through XWayland's
 // own XTest.
 void MovePointer(XSession& x, int root_x, int root_y) {
-  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
-  XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
-  Flush(x);
-  PointerReachedPrograms(x, before);
+  const Point to{root_x, root_y};
+  PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
+  PointerState programs = SeatMotion(x, to);
   if (!x.nested()) return;
-  const PointerState programs = PointerOn(x.dpy());
+  auto heard = [&] { return ProgramsHearPointer(x, PointerOn(x.host_dpy())); };
+  for (int i = 0; i < kMostRetells && programs == before && before.at != to && heard(); ++i) {
+    before = SeatMotion(x, {to.x + Sign(before.at.x - to.x), to.y + Sign(before.at.y - to.y)});
+    programs = SeatMotion(x, to);
+  }
   // Unheard (over none of XWayland's windows), or where the host has it.
-  if (programs == before || programs.at == Point{root_x, root_y}) return;
+  if ((programs == before && !heard()) || programs.at == to) return;
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   XSync(x.dpy(), False);
 }
@@ -229,7 +256,7 @@ void Release(XSession& x, unsigned int button) {
   const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
   XTestFakeButtonEvent(x.host_dpy(), button, False, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x, before);
+  if (x.nested()) PointerReachedPrograms(x, before, Input::kButton);
   SyncWithWindowManager(x);
 }
 
