@@ -38,13 +38,31 @@ PointerState PointerOn(Display* d) {
 }
 
 // Whether XWayland hears of the pointer at the host's place: a button is held
-// (the press's window keeps the pointer), or one of its windows lies there.
+// (the press's window keeps the pointer), or one of its windows that shows
+// lies there within its shapes. mutter gives what lies on a see-through part
+// to what lies beneath, and its own screen-wide input-only window at the
+// bottom of XWayland's stack shows nothing, so hears nothing.
 bool ProgramsHearPointer(XSession& x, const PointerState& host) {
   if (host.buttons != 0) return true;
-  Window child = 0;
-  int wx = 0, wy = 0;
-  XTranslateCoordinates(x.dpy(), x.root(), x.root(), host.at.x, host.at.y, &wx, &wy, &child);
-  return child != None;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x.dpy(), x.root(), &root, &parent, &children, &n)) return false;
+  const std::vector<Window> stack(children, children + n);
+  if (children) XFree(children);
+  auto within = [](const std::optional<std::vector<Rect>>& shape, Point p) {
+    return shape && std::any_of(shape->begin(), shape->end(), [&](const Rect& r) { return r.Contains(p); });
+  };
+  // From the top down.
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    ErrorTrap trap(x);
+    XWindowAttributes a{};
+    const bool known = XGetWindowAttributes(x.dpy(), *it, &a) && !trap.Failed();
+    if (!known || a.map_state != IsViewable || a.c_class != InputOutput) continue;
+    const Point inside{host.at.x - a.x - a.border_width, host.at.y - a.y - a.border_width};
+    if (!Rect{0, 0, a.width, a.height}.Contains(inside)) continue;
+    if (within(BoundingShape(x, *it), inside) && within(InputShape(x, *it), inside)) return true;
+  }
+  return false;
 }
 
 // `before` is XWayland's pointer before the input. The wait also ends once
@@ -78,12 +96,17 @@ PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Inp
   return PointerOn(x.dpy());
 }
 
-// One motion of the host's pointer, through the compositor's seat where there is one.
+// One motion of the host's pointer, through the compositor's seat where there
+// is one. Between two places XWayland does not hear, nothing reaches it.
 PointerState SeatMotion(XSession& x, Point to) {
-  const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
+  const bool nested = x.nested();
+  const PointerState before = nested ? PointerOn(x.dpy()) : PointerState{};
+  const bool heard_before = nested && ProgramsHearPointer(x, PointerOn(x.host_dpy()));
   XTestFakeMotionEvent(x.host_dpy(), -1, to.x, to.y, CurrentTime);
   Flush(x);
-  return x.nested() ? PointerReachedPrograms(x, before, Input::kMotion) : PointerState{to};
+  if (!nested) return {to};
+  if (!heard_before && !ProgramsHearPointer(x, PointerOn(x.host_dpy()))) return before;
+  return PointerReachedPrograms(x, before, Input::kMotion);
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
