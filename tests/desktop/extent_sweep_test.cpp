@@ -144,6 +144,10 @@ class Frame {
 // comes to be what the rules give, and the label shows each P as it did on the
 // way up.
 TEST_P(ExtentGuideTest, EveryStepOfASweepShowsTheWholeFrameTheRulesGive) {
+  // Every shot of the sweep waits there for mutter's next frame: 100 s a guide
+  // on fifteen cores, past the test's time on two. The steps under mutter are
+  // the key and option tests' (docs/developers.md).
+  if (g.x().nested()) GTEST_SKIP() << "the sweep runs under openbox and xfwm4, not under a nested compositor";
   ASSERT_TRUE(g.WaitFor([&] { return s.ScrollBarIsThin(g.Shot()); }));
   const desk::Image start = g.SettledShot();
   Frame frame(s, start);

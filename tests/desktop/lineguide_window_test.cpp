@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include "art/stripes.h"
 #include "guide_window.h"
 
@@ -94,13 +96,20 @@ TEST_F(LineGuideWindow, ChipsRecolourTheWholeLineAndNeverTheShape) {
 TEST_F(LineGuideWindow, ClicksOffTheStripAndLineReachTheWindowBeneath) {
   const Window below = desk::CreatePlainWindow(g.x(), kPlace, {0, 200, 0}, "below");
   XSelectInput(g.x().dpy(), below, ButtonPressMask);
+  // Kept on top, as in use: every click that reaches the window beneath raises
+  // it, and mutter does so a while after the click, after a raise of the
+  // guide's that the test asks for in between; above others, the guide stays
+  // over it.
+  RaiseGuide();
+  desk::KeyTap(g.x(), XK_t);
+  ASSERT_TRUE(g.WaitFor([&] { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE"); }));
+  RaiseGuide();
   // Each time a click on the line first, which the guide takes, then one
   // beside it, which must be the next press the window beneath sees.
   const Point line[] = {{664, 0}, {41, 0}, {300, 0}};
   const Point beside[] = {{665, 0}, {666, 0}, {41, 1}, {300, 30}, {664, 1}, {666, 68}, {41, 68}};
   int i = 0;
   for (const Point p : beside) {
-    RaiseGuide();
     const Point on_line = line[i++ % 3];
     g.Click(on_line.x, on_line.y);
     g.Click(p.x, p.y);
