@@ -68,9 +68,10 @@ bool ProgramsHearPointer(XSession& x, const PointerState& host) {
 // `before` is XWayland's pointer before the input. The wait also ends once
 // XWayland has heard of it and its pointer has stood still a while at another
 // place, a step off (MovePointer below); and, for a motion, once XWayland's
-// pointer has not changed at all for as long, since mutter 48 leaves some
-// motions out (MovePointer below). Returns XWayland's pointer then.
-constexpr Duration kNestedPointerAtRest{100};
+// pointer has not changed at all for twice as long as motions have lately
+// taken to come, since mutter 48 leaves some motions out (MovePointer below).
+// Returns XWayland's pointer then.
+constexpr Duration kNestedPointerAtRest{100}, kMostSeatLag{500};
 
 enum class Input { kMotion, kButton };
 
@@ -78,19 +79,24 @@ PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Inp
   const PointerState host = PointerOn(x.host_dpy());
   // A busy machine can hold mutter up for a good part of a second.
   const Duration patience = ProgramsHearPointer(x, host) ? kDefaultTimeout : kNestedPointerPatience;
+  const Duration left_out = std::max(kNestedPointerAtRest, 2 * x.seat_lag());
+  const auto sent = std::chrono::steady_clock::now();
   PointerState last = before;
-  auto last_change = std::chrono::steady_clock::now();
+  auto last_change = sent;
   WaitUntil(
       [&] {
         const PointerState now = PointerOn(x.dpy());
-        if (now == host) return true;
         if (now != last) {
+          // The lag decays slowly, so that one quick motion on a busy machine does not undo it.
+          const Duration took = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - sent);
+          if (last == before && input == Input::kMotion)
+            x.set_seat_lag(std::min(kMostSeatLag, std::max(took, x.seat_lag() - (x.seat_lag() - took) / 8)));
           last = now;
           last_change = std::chrono::steady_clock::now();
-          return false;
         }
-        const bool waited = std::chrono::steady_clock::now() - last_change >= kNestedPointerAtRest;
-        return waited && (last != before || input == Input::kMotion);
+        if (now == host) return true;
+        const Duration still = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - last_change);
+        return last != before ? still >= kNestedPointerAtRest : input == Input::kMotion && still >= left_out;
       },
       patience, Duration(2));
   return PointerOn(x.dpy());
