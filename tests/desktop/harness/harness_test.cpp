@@ -318,6 +318,34 @@ TEST_F(Desktop, PointerMoveDoesNotWaitOutAProgramThatWarpsIt) {
   }
 }
 
+// A pointer that follows a window moved since the last click, by the window's
+// own step (as one follows a nudged button), clicks where it stands on the
+// window; under mutter 48 the seat passes no motion on for it.
+TEST_F(Desktop, AClickFollowingAMovedWindowLandsWhereThePointerIsOnIt) {
+  Window w = CreatePlainWindow(x, {100, 100, 300, 200}, kBlue, "moving target");
+  XSelectInput(x.dpy(), w, ButtonPressMask);
+  XSync(x.dpy(), False);
+  const Point on_window{40, 30};
+  const Point steps[] = {{0, 0}, {1, 0}, {1, 0}, {0, 1}, {-3, 2}, {0, 0}};
+  for (const Point step : steps) {
+    const Rect was = *RootGeometry(x, w);
+    const Point to{was.x + step.x, was.y + step.y};
+    if (step != Point{}) {
+      XMoveWindow(x.dpy(), w, to.x, to.y);
+      XSync(x.dpy(), False);
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto now = RootGeometry(x, w);
+        return now && Point{now->x, now->y} == to;
+      })) << "the window moved by "
+          << step << " from " << Point{was.x, was.y};
+    }
+    Click(x, to.x + on_window.x, to.y + on_window.y);
+    const auto press = WaitForEvent(x, w, ButtonPress);
+    ASSERT_TRUE(press.has_value()) << "after a move by " << step;
+    EXPECT_EQ((Point{press->xbutton.x, press->xbutton.y}), on_window) << "after a move by " << step;
+  }
+}
+
 TEST_F(Desktop, DragPressesMovesAndReleases) {
   Window w = CreatePlainWindow(x, {0, 0, 400, 300}, kBlue, "drag target");
   XSelectInput(x.dpy(), w, ButtonPressMask | ButtonReleaseMask | PointerMotionMask);

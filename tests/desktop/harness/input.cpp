@@ -234,35 +234,78 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
   return out;
 }
 
+// The programs' top-level window under a place on the root, and the place on
+// it; None over none of them.
+XSession::SeatPointerMark MarkAt(XSession& x, Point at) {
+  Window child = None;
+  int wx = 0, wy = 0;
+  XTranslateCoordinates(x.dpy(), x.root(), x.root(), at.x, at.y, &wx, &wy, &child);
+  if (child == None) return {};
+  Window unused = None;
+  int ox = 0, oy = 0;
+  if (!XTranslateCoordinates(x.dpy(), child, x.root(), 0, 0, &ox, &oy, &unused)) return {};
+  return {child, {at.x - ox, at.y - oy}};
+}
+
 }  // namespace
 
-// mutter 48 sends a client no motion that leaves the pointer where it was on
-// the surface under it: a window that follows the pointer by the same step as
-// the pointer's last one never hears of it (docs/developers.md). A hand's next
-// motion differs and is heard; where XWayland, which hears the pointer there,
-// did not move, the harness steps one pixel back the way it came and on again.
-// Through the seat, so that a motion that was late rather than left out comes
-// first.
+// mutter 48 passes a motion on only where it changes the pointer's place on
+// the window under it: a pointer that follows a window moved by the same step
+// (a nudged button, or a window that follows the pointer itself) reaches
+// XWayland not at all, and XWayland, which keeps its pointer where the last
+// motion put it against the window's old place, gives the next press there
+// (docs/developers.md). mutter 43 passes every motion on. And while a window
+// moves itself under mutter, XWayland can place a motion against a window
+// place one step old, and keeps its pointer that step off the seat's until
+// the next motion. A real hand's next motion, a millisecond later, mends both.
+// The harness, whose moves end on one motion: with no button held, where the
+// place on the window is the one it last gave the seat, it waits for no
+// motion; with one held (a drag, whose window moves as it goes), a motion
+// XWayland hears the pointer for but does not show in time is stepped one
+// pixel back the way it came and on again, through the seat, so that a motion
+// that was late rather than left out comes first. A pointer left off the
+// seat's is put where the seat has it, through XWayland's own XTest.
 constexpr int kMostRetells = 3;
 
-// While a window moves itself under mutter, XWayland can place a motion
-// against a window place one step old, and keeps its pointer that step off
-// the seat's until the next motion (docs/developers.md). A real hand's next
-// motion, a millisecond later, mends it; the harness, whose drags end on one
-// motion, puts XWayland's pointer where the seat has it, through XWayland's
-// own XTest.
 void MovePointer(XSession& x, int root_x, int root_y) {
   const Point to{root_x, root_y};
-  PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
-  PointerState programs = SeatMotion(x, to);
-  if (!x.nested()) return;
-  auto heard = [&] { return ProgramsHearPointer(x, PointerOn(x.host_dpy())); };
-  for (int i = 0; i < kMostRetells && programs == before && before.at != to && heard(); ++i) {
-    before = SeatMotion(x, {to.x + Sign(before.at.x - to.x), to.y + Sign(before.at.y - to.y)});
-    programs = SeatMotion(x, to);
+  if (!x.nested()) {
+    SeatMotion(x, to);
+    return;
   }
-  // Unheard (over none of XWayland's windows), or where the host has it.
-  if ((programs == before && !heard()) || programs.at == to) return;
+  PointerState before = PointerOn(x.dpy());
+  const PointerState host = PointerOn(x.host_dpy());
+  const XSession::SeatPointerMark mark = MarkAt(x, to);
+  XSession::SeatPointerMark& last = x.seat_pointer_mark();
+  // A host pointer that stays put makes no motion at all. A held button is
+  // left to the wait: the window may be the manager's to move.
+  const bool host_moves = host.at != to;
+  const bool seat_passes_nothing =
+      host.buttons == 0 &&
+      (!host_moves || (mark.window != None && mark.window == last.window && mark.on_window == last.on_window));
+  PointerState programs;
+  if (seat_passes_nothing) {
+    XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
+    Flush(x);
+    programs = PointerOn(x.dpy());
+  } else {
+    programs = SeatMotion(x, to);
+    auto heard = [&] { return ProgramsHearPointer(x, PointerOn(x.host_dpy())); };
+    for (int i = 0; i < kMostRetells && host.buttons != 0 && programs == before && before.at != to && heard(); ++i) {
+      before = SeatMotion(x, {to.x + Sign(before.at.x - to.x), to.y + Sign(before.at.y - to.y)});
+      programs = SeatMotion(x, to);
+    }
+  }
+  // Where the seat passed a motion on, the place it gave is where XWayland's
+  // pointer now stands on the window, whatever place the window had for mutter.
+  // Nothing came: mutter had given the window this very place last.
+  if (host_moves && !seat_passes_nothing) last = programs != before ? MarkAt(x, programs.at) : mark;
+  if (programs.at == to) return;
+  // With a button held, unheard: the window may be the manager's to move.
+  if (host.buttons != 0 && programs == before) return;
+  // Without one: unheard over none of XWayland's windows; a pointer that
+  // stayed put stays where XWayland has it (a program's warp).
+  if (host.buttons == 0 && (!host_moves || mark.window == None)) return;
   XTestFakeMotionEvent(x.dpy(), -1, root_x, root_y, CurrentTime);
   XSync(x.dpy(), False);
 }

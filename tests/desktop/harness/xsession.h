@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/types.h"
 #include "harness/wait.h"
 
 namespace desk {
@@ -96,6 +97,13 @@ class XSession {
   bool nested() const { return host_dpy_ != nullptr; }
   // Under mutter its Wayland socket's name (in XDG_RUNTIME_DIR), else "".
   const std::string& wayland_display() const { return wayland_display_; }
+  // Under mutter: the programs' window the seat's pointer last moved over, and
+  // its place on that window, as desk::MovePointer last put it there.
+  struct SeatPointerMark {
+    Window window = None;
+    Point on_window;
+  };
+  SeatPointerMark& seat_pointer_mark() { return seat_pointer_mark_; }
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& display_name() const { return display_name_; }  // ":N", dpy()'s
@@ -189,6 +197,7 @@ class XSession {
   Window host_root_ = 0;
   std::string wayland_display_;
   Duration seat_lag_{0};
+  SeatPointerMark seat_pointer_mark_;
 };
 
 // Catches the X errors caused by the requests made while it lives:
