@@ -67,9 +67,10 @@ bool ProgramsHearPointer(XSession& x, const PointerState& host) {
 
 // `before` is XWayland's pointer before the input. The wait also ends once
 // XWayland has heard of it and its pointer has stood still a while at another
-// place, a step off (MovePointer below); and, for a motion, once XWayland's
-// pointer has not changed at all for twice as long as motions have lately
-// taken to come, since mutter 48 leaves some motions out (MovePointer below).
+// place, a step off (MovePointer below); and, for a motion with a button
+// held, once XWayland's pointer has not changed at all for twice as long as
+// motions have lately taken to come, since mutter 48 leaves some motions out
+// (MovePointer below).
 // Returns XWayland's pointer then.
 constexpr Duration kNestedPointerAtRest{100}, kMostSeatLag{500};
 
@@ -96,7 +97,8 @@ PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Inp
         }
         if (now == host) return true;
         const Duration still = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - last_change);
-        return last != before ? still >= kNestedPointerAtRest : input == Input::kMotion && still >= left_out;
+        return last != before ? still >= kNestedPointerAtRest
+                              : input == Input::kMotion && host.buttons != 0 && still >= left_out;
       },
       patience, Duration(2));
   return PointerOn(x.dpy());
