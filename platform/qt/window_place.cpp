@@ -84,6 +84,11 @@ void WindowPlace::Shown() {
 bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
   if (watched == window_->windowHandle() && e->type() == QEvent::Move && e->spontaneous()) {
     const QPoint reported = static_cast<QMoveEvent*>(e)->pos();
+    // The toolkit's own move event for a manager's word already heard (Told)
+    // can come after newer moves were asked for: it says nothing of them, and
+    // taken as a refusal it would put the window back (mutter at the top edge).
+    if (told_ && reported == *told_ && !pending_.empty()) return false;
+    told_.reset();
     Guarded([&] { Reported(reported); });
   }
   return false;
@@ -138,6 +143,7 @@ void WindowPlace::Told(QPoint at) {
   if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end()) return;
   ++refusals_;
   Reported(at);
+  told_ = at;
   QTimer::singleShot(0, this, [this, at] {
     Guarded(
         [&] {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <deque>
+#include <optional>
 
 class QWidget;
 class TForm;
@@ -37,6 +38,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   TForm* form_;
   std::deque<QPoint> pending_;  // asked for, not yet reported back
   bool answered_ = false;       // some were reported back since the last look
+  std::optional<QPoint> told_;  // the place a manager's own word last gave
   int carried_out_ = 0;
   int refusals_ = 0;
   QTimer unanswered_;

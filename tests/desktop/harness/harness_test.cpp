@@ -150,6 +150,28 @@ int HelperMain(const std::string& mode) {
       XFlush(d);
     }
   }
+  if (mode == "follow") {
+    // Follows the pointer itself while the button is held, as a guide's drag
+    // does: the window keeps its distance from where it was pressed. Frameless,
+    // so a move puts the window itself where it asks.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    Window w = open_window(d, "follows the pointer", 200, 150);
+    const long no_decorations[5] = {2, 0, 0, 0, 0};  // _MOTIF_WM_HINTS: decorations, none
+    const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(no_decorations), 5);
+    XSelectInput(d, w, ButtonPressMask | PointerMotionMask);
+    XMapWindow(d, w);
+    int offset_x = 0, offset_y = 0;
+    for (;;) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ButtonPress) offset_x = e.xbutton.x, offset_y = e.xbutton.y;
+      if (e.type == MotionNotify && (e.xmotion.state & Button1Mask))
+        XMoveWindow(d, w, e.xmotion.x_root - offset_x, e.xmotion.y_root - offset_y);
+      XFlush(d);
+    }
+  }
   std::cerr << "unknown helper mode " << mode << "\n";
   return 2;
 }
@@ -730,6 +752,44 @@ TEST_P(SessionTeardown, LeavesNothingRunning) {
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, SessionTeardown,
                          ::testing::Values(WindowManager::kOpenbox, WindowManager::kXfwm4),
                          [](const auto& info) { return std::string(WindowManagerName(info.param)); });
+
+bool OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// Under mutter the input goes through its seat. A window that follows the
+// pointer by the same step as the pointer's last makes a motion that leaves
+// the pointer where it was on the window, which mutter 48 tells no X client
+// of: every step of such a drag still reaches the window, the last included.
+TEST(NestedSession, AWindowThatFollowsThePointerHearsEveryStepOfADrag) {
+  if (!OnPath("mutter")) GTEST_SKIP() << "mutter is not installed";
+  XSession x(800, 600, WindowManager::kMutter);
+  App app = Launch(x, SelfPath(), {}, Helper("follow"));
+  const Window w = app.WaitForWindow();
+  ASSERT_NE(w, static_cast<Window>(None)) << app.Describe();
+  // mutter passes a new window the pointer once it shows.
+  ASSERT_TRUE(WaitUntil([&] { return ShownAsDrawn(x, w); }, kStartTimeout));
+  const Rect start = *RootGeometry(x, w);
+  const Point from{start.x + 40, start.y + 30};
+  MovePointer(x, from);
+  Press(x);
+  std::ostringstream short_of;
+  for (int i = 1; i <= 16; ++i) {
+    MovePointer(x, from.x + 4 * i, from.y + 3 * i);
+    const Point expected{start.x + 4 * i, start.y + 3 * i};
+    auto at = [&] {
+      const auto g = RootGeometry(x, w);
+      return g ? Point{g->x, g->y} : Point{-1, -1};
+    };
+    if (!WaitUntil([&] { return at() == expected; })) short_of << " " << i << " at " << at();
+  }
+  Release(x);
+  EXPECT_EQ(short_of.str(), "") << "the window stood short of the pointer after these steps";
+}
 
 // A window manager that cannot start fails the session: a test never runs
 // on without the manager it asked for.

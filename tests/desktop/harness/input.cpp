@@ -38,40 +38,86 @@ PointerState PointerOn(Display* d) {
 }
 
 // Whether XWayland hears of the pointer at the host's place: a button is held
-// (the press's window keeps the pointer), or one of its windows lies there.
+// (the press's window keeps the pointer), or one of its windows that shows
+// lies there within its shapes. mutter gives what lies on a see-through part
+// to what lies beneath, and its own screen-wide input-only window at the
+// bottom of XWayland's stack shows nothing, so hears nothing.
 bool ProgramsHearPointer(XSession& x, const PointerState& host) {
   if (host.buttons != 0) return true;
-  Window child = 0;
-  int wx = 0, wy = 0;
-  XTranslateCoordinates(x.dpy(), x.root(), x.root(), host.at.x, host.at.y, &wx, &wy, &child);
-  return child != None;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x.dpy(), x.root(), &root, &parent, &children, &n)) return false;
+  const std::vector<Window> stack(children, children + n);
+  if (children) XFree(children);
+  auto within = [](const std::optional<std::vector<Rect>>& shape, Point p) {
+    return shape && std::any_of(shape->begin(), shape->end(), [&](const Rect& r) { return r.Contains(p); });
+  };
+  // From the top down.
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    ErrorTrap trap(x);
+    XWindowAttributes a{};
+    const bool known = XGetWindowAttributes(x.dpy(), *it, &a) && !trap.Failed();
+    if (!known || a.map_state != IsViewable || a.c_class != InputOutput) continue;
+    const Point inside{host.at.x - a.x - a.border_width, host.at.y - a.y - a.border_width};
+    if (!Rect{0, 0, a.width, a.height}.Contains(inside)) continue;
+    if (within(BoundingShape(x, *it), inside) && within(InputShape(x, *it), inside)) return true;
+  }
+  return false;
 }
 
 // `before` is XWayland's pointer before the input. The wait also ends once
 // XWayland has heard of it and its pointer has stood still a while at another
-// place, a step off (MovePointer below).
-constexpr Duration kNestedPointerAtRest{100};
+// place, a step off (MovePointer below); and, for a motion with a button
+// held, once XWayland's pointer has not changed at all for twice as long as
+// motions have lately taken to come, since mutter 48 leaves some motions out
+// (MovePointer below).
+// Returns XWayland's pointer then.
+constexpr Duration kNestedPointerAtRest{100}, kMostSeatLag{500};
 
-void PointerReachedPrograms(XSession& x, const PointerState& before) {
-  if (!x.nested()) return;
+enum class Input { kMotion, kButton };
+
+PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Input input) {
   const PointerState host = PointerOn(x.host_dpy());
   // A busy machine can hold mutter up for a good part of a second.
   const Duration patience = ProgramsHearPointer(x, host) ? kDefaultTimeout : kNestedPointerPatience;
+  const Duration left_out = std::max(kNestedPointerAtRest, 2 * x.seat_lag());
+  const auto sent = std::chrono::steady_clock::now();
   PointerState last = before;
-  auto last_change = std::chrono::steady_clock::now();
+  auto last_change = sent;
   WaitUntil(
       [&] {
         const PointerState now = PointerOn(x.dpy());
-        if (now == host) return true;
         if (now != last) {
+          // The lag decays slowly, so that one quick motion on a busy machine does not undo it.
+          const Duration took = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - sent);
+          if (last == before && input == Input::kMotion)
+            x.set_seat_lag(std::min(kMostSeatLag, std::max(took, x.seat_lag() - (x.seat_lag() - took) / 8)));
           last = now;
           last_change = std::chrono::steady_clock::now();
-          return false;
         }
-        return last != before && std::chrono::steady_clock::now() - last_change >= kNestedPointerAtRest;
+        if (now == host) return true;
+        const Duration still = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - last_change);
+        return last != before ? still >= kNestedPointerAtRest
+                              : input == Input::kMotion && host.buttons != 0 && still >= left_out;
       },
       patience, Duration(2));
+  return PointerOn(x.dpy());
 }
+
+// One motion of the host's pointer, through the compositor's seat where there
+// is one. Between two places XWayland does not hear, nothing reaches it.
+PointerState SeatMotion(XSession& x, Point to) {
+  const bool nested = x.nested();
+  const PointerState before = nested ? PointerOn(x.dpy()) : PointerState{};
+  const bool heard_before = nested && ProgramsHearPointer(x, PointerOn(x.host_dpy()));
+  XTestFakeMotionEvent(x.host_dpy(), -1, to.x, to.y, CurrentTime);
+  Flush(x);
+  if (!nested) return {to};
+  if (!heard_before && !ProgramsHearPointer(x, PointerOn(x.host_dpy()))) return before;
+  return PointerReachedPrograms(x, before, Input::kMotion);
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
 
 bool KeyDownOn(Display* d, KeyCode code) {
   char keys[32] = {};
@@ -207,22 +253,29 @@ XSession::SeatPointerMark MarkAt(XSession& x, Point at) {
 
 // mutter 48 passes a motion on only where it changes the pointer's place on
 // the window under it: a pointer that follows a window moved by the same step
-// (a nudged button) reaches XWayland not at all, and XWayland, which keeps
-// its pointer where the last motion put it against the window's old place,
-// gives the next press there (docs/developers.md). mutter 43 passes every
-// motion on. And while a window moves itself under mutter, XWayland can place
-// a motion against a window place one step old, and keeps its pointer that
-// step off the seat's until the next motion. A real hand's next motion, a
-// millisecond later, mends both; the harness, whose moves end on one motion,
-// puts XWayland's pointer where the seat has it, through XWayland's own XTest.
+// (a nudged button, or a window that follows the pointer itself) reaches
+// XWayland not at all, and XWayland, which keeps its pointer where the last
+// motion put it against the window's old place, gives the next press there
+// (docs/developers.md). mutter 43 passes every motion on. And while a window
+// moves itself under mutter, XWayland can place a motion against a window
+// place one step old, and keeps its pointer that step off the seat's until
+// the next motion. A real hand's next motion, a millisecond later, mends both.
+// The harness, whose moves end on one motion: with no button held, where the
+// place on the window is the one it last gave the seat, it waits for no
+// motion; with one held (a drag, whose window moves as it goes), a motion
+// XWayland hears the pointer for but does not show in time is stepped one
+// pixel back the way it came and on again, through the seat, so that a motion
+// that was late rather than left out comes first. A pointer left off the
+// seat's is put where the seat has it, through XWayland's own XTest.
+constexpr int kMostRetells = 3;
+
 void MovePointer(XSession& x, int root_x, int root_y) {
   const Point to{root_x, root_y};
   if (!x.nested()) {
-    XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
-    Flush(x);
+    SeatMotion(x, to);
     return;
   }
-  const PointerState before = PointerOn(x.dpy());
+  PointerState before = PointerOn(x.dpy());
   const PointerState host = PointerOn(x.host_dpy());
   const XSession::SeatPointerMark mark = MarkAt(x, to);
   XSession::SeatPointerMark& last = x.seat_pointer_mark();
@@ -232,10 +285,19 @@ void MovePointer(XSession& x, int root_x, int root_y) {
   const bool seat_passes_nothing =
       host.buttons == 0 &&
       (!host_moves || (mark.window != None && mark.window == last.window && mark.on_window == last.on_window));
-  XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
-  Flush(x);
-  if (!seat_passes_nothing) PointerReachedPrograms(x, before);
-  const PointerState programs = PointerOn(x.dpy());
+  PointerState programs;
+  if (seat_passes_nothing) {
+    XTestFakeMotionEvent(x.host_dpy(), -1, root_x, root_y, CurrentTime);
+    Flush(x);
+    programs = PointerOn(x.dpy());
+  } else {
+    programs = SeatMotion(x, to);
+    auto heard = [&] { return ProgramsHearPointer(x, PointerOn(x.host_dpy())); };
+    for (int i = 0; i < kMostRetells && host.buttons != 0 && programs == before && before.at != to && heard(); ++i) {
+      before = SeatMotion(x, {to.x + Sign(before.at.x - to.x), to.y + Sign(before.at.y - to.y)});
+      programs = SeatMotion(x, to);
+    }
+  }
   // Where the seat passed a motion on, the place it gave is where XWayland's
   // pointer now stands on the window, whatever place the window had for mutter.
   // Nothing came: mutter had given the window this very place last.
@@ -268,7 +330,7 @@ void Release(XSession& x, unsigned int button) {
   const PointerState before = x.nested() ? PointerOn(x.dpy()) : PointerState{};
   XTestFakeButtonEvent(x.host_dpy(), button, False, CurrentTime);
   Flush(x);
-  PointerReachedPrograms(x, before);
+  if (x.nested()) PointerReachedPrograms(x, before, Input::kButton);
   SyncWithWindowManager(x);
 }
 

@@ -124,6 +124,10 @@ class XSession {
   // dir()), started with the server and stopped with it.
   pid_t bus_pid() const { return bus_pid_; }
   const std::string& bus_address() const { return bus_address_; }
+  // Under mutter: how long a motion through its seat has lately taken to reach
+  // XWayland, the longest lately seen (kept by the harness's input).
+  Duration seat_lag() const { return seat_lag_; }
+  void set_seat_lag(Duration lag) { seat_lag_ = lag; }
   // Time from the constructor's start until the display (and WM) were ready.
   Duration startup_time() const { return startup_time_; }
 
@@ -192,6 +196,7 @@ class XSession {
   Display* host_dpy_ = nullptr;
   Window host_root_ = 0;
   std::string wayland_display_;
+  Duration seat_lag_{0};
   SeatPointerMark seat_pointer_mark_;
 };
 
