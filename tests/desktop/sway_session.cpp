@@ -228,9 +228,15 @@ void SwaySession::AnnounceXWayland() {
   if (xwayland_ == nullptr)
     throw std::runtime_error("cannot open sway's XWayland display \"" + xwayland_display_ + "\":\n" + Log());
   // Windows are made once sway's X window manager runs, as a desktop's
-  // programs start after it.
+  // programs start after it: once it owns WM_S0 and redirects the root's
+  // children to itself (a window mapped before the redirect never reaches it).
   const Atom wm = XInternAtom(xwayland_, "WM_S0", False);
-  if (!desk::WaitUntil([&] { return XGetSelectionOwner(xwayland_, wm) != None; }, desk::kStartTimeout))
+  const auto redirects = [&] {
+    XWindowAttributes root{};
+    return XGetWindowAttributes(xwayland_, DefaultRootWindow(xwayland_), &root) != 0 &&
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
+  };
+  if (!desk::WaitUntil([&] { return XGetSelectionOwner(xwayland_, wm) != None && redirects(); }, desk::kStartTimeout))
     throw std::runtime_error("sway's X window manager did not start:\n" + Log());
 }
 
