@@ -5,13 +5,22 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace {
 
 std::string ProcPath(pid_t pid, const std::string& rest) { return "/proc/" + std::to_string(pid) + rest; }
+
+// What can be read of a file, empty where nothing can: a thread that ends
+// between the open and the read fails the read (ESRCH), which the library's
+// file buffer throws where a stream would only set its state.
+std::string WholeFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 }  // namespace
 
@@ -32,8 +41,7 @@ MemoryStatus ReadMemoryStatus(pid_t pid) {
 
 ProcessCounters ReadProcessCounters(pid_t pid) {
   ProcessCounters counters;
-  std::ifstream in(ProcPath(pid, "/stat"));
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = WholeFile(ProcPath(pid, "/stat"));
   // The command in field 2 may hold spaces and parentheses: the fields
   // proper start after its last ')'.
   const auto close = all.rfind(')');
@@ -78,8 +86,7 @@ TaskTable ReadTasks(pid_t pid) {
     std::ifstream comm(base + "/" + entry->d_name + "/comm");
     std::getline(comm, counts.name);
     // The state follows the command, which may hold spaces and parentheses.
-    std::ifstream stat(base + "/" + entry->d_name + "/stat");
-    const std::string line_of_stat((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string line_of_stat = WholeFile(base + "/" + entry->d_name + "/stat");
     if (const auto close = line_of_stat.rfind(')'); close != std::string::npos && close + 2 < line_of_stat.size())
       counts.state = line_of_stat[close + 2];
     std::ifstream schedstat(base + "/" + entry->d_name + "/schedstat");
