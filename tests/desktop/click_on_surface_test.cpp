@@ -204,8 +204,10 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
   // a while; `stands` says where. Under mutter also that step further on:
   // while a window moves itself, mutter can tell XWayland of a motion against
   // the window's place one move old, and the release then comes a step past
-  // the pointer the user sees (docs/developers.md). A window left following
-  // the pointer goes on with the wander after it, which the caller checks.
+  // the pointer the user sees; where the harness retold a left-out motion,
+  // that step is the retell's pixel (docs/developers.md). A window left
+  // following the pointer goes on with the wander after it, which the caller
+  // checks.
   ::testing::AssertionResult EndsWhereTheDragEnded(Point ended, Point last_step, Point& stands) {
     const bool mutter = g.x().window_manager() == desk::WindowManager::kMutter;
     if (mutter) {
@@ -217,9 +219,10 @@ class DragOnSurface : public ::testing::TestWithParam<DragCase> {
         return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(150);
       });
     }
+    const Point retell_step{(last_step.x > 0) - (last_step.x < 0), (last_step.y > 0) - (last_step.y < 0)};
     if (g.WaitFor([&] {
           stands = g.Origin();
-          return stands == ended || (mutter && stands == ended + last_step);
+          return stands == ended || (mutter && (stands == ended + last_step || stands == ended + retell_step));
         }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window stands at " << g.Origin() << ", not " << ended;

@@ -71,8 +71,10 @@ bool ProgramsHearPointer(XSession& x, const PointerState& host) {
 // held, once XWayland's pointer has not changed at all for twice as long as
 // motions have lately taken to come, since mutter 48 leaves some motions out
 // (MovePointer below).
-// Returns XWayland's pointer then.
-constexpr Duration kNestedPointerAtRest{100}, kMostSeatLag{500};
+// Returns XWayland's pointer then. A held motion is waited for 250 ms at
+// least: one only late (104 ms on a machine loaded to 186) was retold, and
+// the window followed the retell's step back (docs/developers.md).
+constexpr Duration kNestedPointerAtRest{100}, kLeastLeftOutWait{250}, kMostSeatLag{500};
 
 enum class Input { kMotion, kButton };
 
@@ -80,7 +82,7 @@ PointerState PointerReachedPrograms(XSession& x, const PointerState& before, Inp
   const PointerState host = PointerOn(x.host_dpy());
   // A busy machine can hold mutter up for a good part of a second.
   const Duration patience = ProgramsHearPointer(x, host) ? kDefaultTimeout : kNestedPointerPatience;
-  const Duration left_out = std::max(kNestedPointerAtRest, 2 * x.seat_lag());
+  const Duration left_out = std::max(kLeastLeftOutWait, 2 * x.seat_lag());
   const auto sent = std::chrono::steady_clock::now();
   PointerState last = before;
   auto last_change = sent;
@@ -276,6 +278,7 @@ void MovePointer(XSession& x, int root_x, int root_y) {
     return;
   }
   PointerState before = PointerOn(x.dpy());
+  const PointerState first = before;
   const PointerState host = PointerOn(x.host_dpy());
   const XSession::SeatPointerMark mark = MarkAt(x, to);
   XSession::SeatPointerMark& last = x.seat_pointer_mark();
@@ -304,7 +307,8 @@ void MovePointer(XSession& x, int root_x, int root_y) {
   if (host_moves && !seat_passes_nothing) last = programs != before ? MarkAt(x, programs.at) : mark;
   if (programs.at == to) return;
   // With a button held, unheard: the window may be the manager's to move.
-  if (host.buttons != 0 && programs == before) return;
+  // Heard, but each retell's step on left out: as without one, below.
+  if (host.buttons != 0 && programs == first) return;
   // Without one: unheard over none of XWayland's windows; a pointer that
   // stayed put stays where XWayland has it (a program's warp).
   if (host.buttons == 0 && (!host_moves || mark.window == None)) return;
