@@ -88,10 +88,22 @@ struct Seen {
   bool above;
 };
 
+// Once the program is done with the keys before it: still for 300 ms at one
+// place. A busy machine can hold a key's repaint, or the manager's answer to
+// its resize, past the harness's usual 60 ms of stillness, and a SIGTERM
+// overtakes keys still queued.
 Seen Look(GuideWindow& g) {
   desk::MovePointer(g.x(), kPointerAside);
-  desk::Image shot = g.SettledShot();
-  return {g.Geometry(), std::move(shot), desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE")};
+  g.SettledShot();
+  Rect place = g.Geometry();
+  desk::Image shot;
+  for (int tries = 0; tries < 5; ++tries) {
+    shot = desk::SettledScreenshot(g.x(), place, desk::Duration(5000), desk::Duration(50), 6);
+    const Rect now = g.Geometry();
+    if (now == place) break;
+    place = now;
+  }
+  return {place, std::move(shot), desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE")};
 }
 
 // The restored window comes to look as the closed one looked.
@@ -126,7 +138,9 @@ void SetUpRound(GuideWindow& g, const Guide& guide, int k) {
   }
   if (guide.chips) Tap(g, k % 2 == 0 ? XK_r : XK_b);
   Tap(g, XK_t);
-  g.WaitFor([&] { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE") == (k % 2 == 0); });
+  // The keys come in order: once T has taken, so have those before it.
+  EXPECT_TRUE(g.WaitFor([&] { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE") == (k % 2 == 0); }))
+      << "T did not take in round " << k;
 }
 
 // The window manager's close, as its title bar's button asks for it.

@@ -491,6 +491,64 @@ void WriteBlankCursorTheme(const std::filesystem::path& theme) {
 
 }  // namespace
 
+// mutter, ended, leaves its XWayland's lock files (they hold mutter's pid)
+// and sockets behind; they go with it, so that a long run leaves /tmp as it
+// found it.
+void XSession::EndMutter() {
+  if (dpy_) {
+    XCloseDisplay(dpy_);
+    TakeErrorsFor(dpy_, 0);
+    dpy_ = nullptr;
+  }
+  if (wm_pid_ <= 0) return;
+  const pid_t mutter = wm_pid_;
+  detail::Terminate(wm_pid_, Duration(2000));
+  wm_pid_ = -1;
+  int first = -1;
+  if (display_name_.size() > 1 && display_name_[0] == ':') first = std::atoi(display_name_.c_str() + 1);
+  // Its private display, for the services it starts, is the next free one.
+  for (int n = first; first >= 0 && n < first + 50; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    std::ifstream in(lock);
+    pid_t holder = 0;
+    if (!(in >> holder) || holder != mutter) continue;
+    std::error_code ec;
+    std::filesystem::remove(lock, ec);
+    std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(n), ec);
+  }
+}
+
+std::string XSession::StartMutterOnce(const detail::SpawnOptions& o, const std::string& report,
+                                      const std::string& log) {
+  std::string display, xauthority;
+  bool died = false;
+  wm_pid_ = detail::Spawn(o);
+  WaitUntil(
+      [&] {
+        std::ifstream in(report);
+        if (std::getline(in, display) && std::getline(in, xauthority)) return true;
+        if (detail::WaitPid(wm_pid_, Duration(0))) {
+          died = true;
+          wm_pid_ = -1;
+          return true;
+        }
+        return false;
+      },
+      kStartTimeout);
+  if (died || display.empty())
+    return std::string("mutter ") + (died ? "exited" : "did not start its XWayland") + " during start-up:\n" +
+           detail::FileTail(log);
+  const std::string cookie = CookieFromXauthority(xauthority);
+  if (cookie.empty()) return "no cookie for mutter's XWayland in " + xauthority;
+  display_name_ = display;
+  xauthority_ = xauthority;
+  cookie_ = cookie;
+  atoms_.clear();
+  dpy_ = OpenConnection();
+  if (!dpy_) return "cannot open mutter's XWayland " + display + ":\n" + detail::FileTail(log);
+  return "";
+}
+
 void XSession::StartNestedMutter(const std::string& log) {
   // Its socket lies in the session's own XDG_RUNTIME_DIR.
   wayland_display_ = "wayland-desk";
@@ -519,53 +577,35 @@ void XSession::StartNestedMutter(const std::string& log) {
   // the programs', is blank. Both look in the user's "default" theme.
   WriteBlankCursorTheme(home_ / ".icons/default");
   // Its one output, the window on the X server, takes the session's size.
+  // RUNNING_UNDER_GDM: mutter then looks for its XWayland's display numbers
+  // from 1024 on, away from the other sessions' X servers, which take the
+  // lowest free numbers; it changes nothing else in mutter 43 and 48
+  // (docs/developers.md).
   o.env = ProgramEnvironment({{"MUTTER_DEBUG_DUMMY_MODE_SPECS", std::to_string(width_) + "x" + std::to_string(height_)},
-                              {"GSETTINGS_BACKEND", "keyfile"}});
+                              {"GSETTINGS_BACKEND", "keyfile"},
+                              {"RUNNING_UNDER_GDM", "1"}});
   o.stdout_path = log;
   o.stderr_path = log;
-
-  std::string display, xauthority;
-  bool died = false;
-  // mutter picks its XWayland's display number by the lock files in /tmp; an
-  // X server whose /tmp is another's (a container's), or another mutter that
-  // picked the same number a moment before, may hold that number's socket
-  // all the same, and mutter gives up on it. A new start picks anew, for as
-  // long as a start may take.
-  const auto give_up = std::chrono::steady_clock::now() + kStartTimeout;
-  while (std::chrono::steady_clock::now() < give_up) {
-    died = false;
-    wm_pid_ = detail::Spawn(o);
-    WaitUntil(
-        [&] {
-          std::ifstream in(report);
-          if (std::getline(in, display) && std::getline(in, xauthority)) return true;
-          if (detail::WaitPid(wm_pid_, Duration(0))) {
-            died = true;
-            wm_pid_ = -1;
-            return true;
-          }
-          return false;
-        },
-        kStartTimeout);
-    if (!died || detail::FileTail(log).find("Address already in use") == std::string::npos) break;
-  }
-  if (died || display.empty())
-    throw std::runtime_error(std::string("mutter ") + (died ? "exited" : "did not start its XWayland") +
-                             " during start-up:\n" + detail::FileTail(log));
-  const std::string cookie = CookieFromXauthority(xauthority);
-  if (cookie.empty()) throw std::runtime_error("no cookie for mutter's XWayland in " + xauthority);
 
   // From here on dpy() is XWayland, where the programs' windows are, and the
   // X server the session started is the host: what the user sees and presses.
   host_dpy_ = dpy_;
   host_root_ = root_;
   dpy_ = nullptr;
-  display_name_ = display;
-  xauthority_ = xauthority;
-  cookie_ = cookie;
-  atoms_.clear();
-  dpy_ = OpenConnection();
-  if (!dpy_) throw std::runtime_error("cannot open mutter's XWayland " + display + ":\n" + detail::FileTail(log));
+  // mutter picks its XWayland's display numbers by the lock files in /tmp,
+  // and so do the other sessions' X servers; a number another took a moment
+  // before can still fail it (the socket "Address already in use", or its
+  // XWayland losing mutter at once). A start that fails so is the machine's,
+  // not the programs': a new one picks anew, for as long as a start may take.
+  std::string failure;
+  const auto give_up = std::chrono::steady_clock::now() + kStartTimeout;
+  do {
+    failure = StartMutterOnce(o, report, log);
+    if (failure.empty()) break;
+    EndMutter();
+    std::filesystem::remove(report);
+  } while (std::chrono::steady_clock::now() < give_up);
+  if (!failure.empty()) throw std::runtime_error(failure);
   root_ = DefaultRootWindow(dpy_);
   const int screen = DefaultScreen(dpy_);
   if (DisplayWidth(dpy_, screen) != width_ || DisplayHeight(dpy_, screen) != height_)
@@ -698,6 +738,7 @@ void XSession::Shutdown() {
     TakeErrorsFor(host_dpy_, 0);
     host_dpy_ = nullptr;
   }
+  if (wm_ == WindowManager::kMutter) EndMutter();
   if (dpy_) {
     XCloseDisplay(dpy_);
     TakeErrorsFor(dpy_, 0);

@@ -16,6 +16,10 @@
 
 namespace desk {
 
+namespace detail {
+struct SpawnOptions;
+}  // namespace detail
+
 // One X protocol error that arrived on a session's connection. Errors never end
 // the test process: windows of the program under test may vanish while the
 // harness looks at them, and the query that hit one just reports nothing.
@@ -171,6 +175,9 @@ class XSession {
   void StartSessionBus();
   void StartWindowManager();
   void StartNestedMutter(const std::string& log);
+  // One try: "" once its XWayland is open as dpy(), else what failed.
+  std::string StartMutterOnce(const detail::SpawnOptions& o, const std::string& report, const std::string& log);
+  void EndMutter();
   bool WindowManagerReady();
   bool ProbeWindowManaged();
   void Shutdown();
