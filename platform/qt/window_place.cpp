@@ -101,18 +101,30 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
 bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* e = static_cast<const xcb_generic_event_t*>(message);
-  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && (e->response_type & 0x80) != 0) {
+  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-    if (configure->window == static_cast<xcb_window_t>(window_->winId()))
-      Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
+    if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
+    const QPoint at(configure->x, configure->y);
+    if ((e->response_type & 0x80) == 0) {
+      if (!in_frame_) moved_by_server_ = at;
+      return false;
+    }
+    // A manager that moves the window without a frame round it (mutter) adds
+    // its own word to the server's report of the same move. By then that move
+    // may have been taken as done, and newer ones are pending: the word
+    // repeats a move carried out and refuses none.
+    const bool echoes_the_server = moved_by_server_ == at;
+    moved_by_server_.reset();
+    if (!echoes_the_server) Guarded([&] { Told(at); }, Report::StandardError);
     return false;
   }
   if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
   const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
   xcb_connection_t* c = XConnection();
-  if (c != nullptr && reparent->window == static_cast<xcb_window_t>(window_->winId()) &&
-      reparent->parent == RootWindow(c))
-    QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
+  if (c == nullptr || reparent->window != static_cast<xcb_window_t>(window_->winId())) return false;
+  in_frame_ = reparent->parent != RootWindow(c);
+  moved_by_server_.reset();
+  if (!in_frame_) QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
   return false;
 }
 

@@ -39,6 +39,10 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   std::deque<QPoint> pending_;  // asked for, not yet reported back
   bool answered_ = false;       // some were reported back since the last look
   std::optional<QPoint> told_;  // the place a manager's own word last gave
+  // Where the X server last said it moved the window on the root, until the
+  // manager's own word on that move follows it.
+  std::optional<QPoint> moved_by_server_;
+  bool in_frame_ = false;  // a manager's frame holds the window: the server tells places in it
   int carried_out_ = 0;
   int refusals_ = 0;
   QTimer unanswered_;

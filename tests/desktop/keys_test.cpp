@@ -165,6 +165,128 @@ void PrintTo(const GuideKeys* g, std::ostream* os) { *os << g->name; }
 INSTANTIATE_TEST_SUITE_P(Guides, GuideKeysTest, ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]),
                          Name);
 
+// --- a manager that moves the window without a frame round it ---------------------
+
+// Stands in for a window manager that leaves a frameless window on the root
+// and moves it there itself, as mutter does: each move the window asks for
+// waits until the test carries it out. Then the server reports the move, and
+// the manager adds its own word on the place (a synthetic ConfigureNotify);
+// or the manager refuses a move with its word alone, at the place the window
+// keeps. Nothing else is managed: the window is already shown.
+class UnframedManager {
+ public:
+  UnframedManager(desk::XSession& x, Window window) : dpy_(x.OpenConnection()), window_(window) {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureRedirectMask);
+    XSetInputFocus(dpy_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(dpy_, False);
+  }
+  ~UnframedManager() { XCloseDisplay(dpy_); }
+  UnframedManager(const UnframedManager&) = delete;
+  UnframedManager& operator=(const UnframedManager&) = delete;
+
+  // Every place the window asked to be moved to so far, in order, once
+  // `count` have come or the wait is over.
+  std::vector<Point> Asked(std::size_t count) {
+    desk::WaitUntil([&] { return ReadRequests().size() >= count; });
+    return asked_;
+  }
+  // The server moves the window, and says so to it.
+  void Move(Point to) {
+    XMoveWindow(dpy_, window_, to.x, to.y);
+    XSync(dpy_, False);
+  }
+  // The manager's own word on where the window is.
+  void Word(Point at) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy_, window_, &a);
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = e.xconfigure.window = window_;
+    e.xconfigure.x = at.x, e.xconfigure.y = at.y;
+    e.xconfigure.width = a.width, e.xconfigure.height = a.height;
+    e.xconfigure.above = None;
+    XSendEvent(dpy_, window_, False, StructureNotifyMask, &e);
+    XSync(dpy_, False);
+  }
+
+ private:
+  const std::vector<Point>& ReadRequests() {
+    XSync(dpy_, False);
+    while (XPending(dpy_) > 0) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      if (e.type != ConfigureRequest || e.xconfigurerequest.window != window_) continue;
+      if ((e.xconfigurerequest.value_mask & (CWX | CWY)) != 0)
+        asked_.push_back({e.xconfigurerequest.x, e.xconfigurerequest.y});
+    }
+    return asked_;
+  }
+
+  Display* dpy_;
+  Window window_;
+  std::vector<Point> asked_;
+};
+
+class UnframedManagerKeys : public ::testing::Test {
+ protected:
+  void Tap(KeySym key) { desk::KeyTap(g.x(), key); }
+  Point Along(int dx, int dy = 0) const { return start + Point{dx, dy}; }
+  using Places = std::vector<Point>;
+
+  GuideWindow g{ROWGUIDE_BINARY, false};
+  const Point start = g.Origin();
+  UnframedManager manager{g.x(), g.window()};
+};
+
+// The server's report of a move and the manager's word on it come apart: by
+// the word, newer moves are on their way. The word repeats a move carried
+// out; the next arrow goes on from the last one asked for.
+TEST_F(UnframedManagerKeys, TheManagersWordOnAMoveTheServerReportedRefusesNoNewerMove) {
+  Tap(XK_Right);
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  manager.Move(Along(1));
+  Tap(XK_Right);  // asked once the program has taken the server's report
+  ASSERT_EQ(manager.Asked(3), (Places{Along(1), Along(2), Along(3)}));
+  manager.Word(Along(1));
+  Tap(XK_Right);
+  const Places asked = manager.Asked(4);
+  EXPECT_EQ(asked, (Places{Along(1), Along(2), Along(3), Along(4)}));
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    manager.Move(asked[i]);
+    manager.Word(asked[i]);
+  }
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Along(4); })) << g.Origin();
+  Tap(XK_Down);
+  const Places then = manager.Asked(asked.size() + 1);
+  ASSERT_GT(then.size(), asked.size()) << "no move asked for Down";
+  EXPECT_EQ(then.back(), Along(4, 1));
+}
+
+// A word alone, at the place the window keeps, still refuses the move on its
+// way: the next arrow goes on from where the window really is. The window may
+// first ask for that place again; the arrow's move is the next one elsewhere.
+TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
+  manager.Move(Along(1));
+  manager.Word(Along(1));
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  manager.Word(Along(1));  // refused: the window stays where it is
+  Tap(XK_Right);
+  std::optional<Point> elsewhere;
+  desk::WaitUntil([&] {
+    const Places asked = manager.Asked(3);
+    for (std::size_t i = 2; i < asked.size() && !elsewhere; ++i)
+      if (asked[i] != Along(1)) elsewhere = asked[i];
+    return elsewhere.has_value();
+  });
+  ASSERT_TRUE(elsewhere) << "no move asked for the third arrow";
+  EXPECT_EQ(*elsewhere, Along(2));
+}
+
 // The line guide has no left and right buttons, yet its left and right keys
 // place it: its long line comes along on the screen, and the pointer stays.
 TEST(LineGuideKeys, LeftAndRightNudgeByOnePixelShiftByTenAndTheLongLineComesAlong) {
