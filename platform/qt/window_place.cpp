@@ -129,16 +129,20 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
 }
 
 // A report of a move we asked for says that one and every earlier one are
-// done; any other place is the window manager's doing, and is where the
-// window now is.
+// done; a late report of one done before the last is old news; any other
+// place is the window manager's doing, and is where the window now is.
 void WindowPlace::Reported(QPoint at) {
   auto it = std::find(pending_.begin(), pending_.end(), at);
   if (it != pending_.end()) {
+    ForgetOldMoves();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto done = pending_.begin(); done != it + 1; ++done) carried_.push_back({*done, now});
     pending_.erase(pending_.begin(), it + 1);
     answered_ = true;
     ++carried_out_;
-  } else {
+  } else if (!Passed(at)) {
     pending_.clear();
+    carried_.clear();
     form_->WindowMoved(at.x(), at.y());
   }
   // Every move asked for has been answered: nothing is left to watch for.
@@ -152,7 +156,7 @@ void WindowPlace::Reported(QPoint at) {
 // sees no change in the word), so it is asked for the real place, where the
 // window already is; the next move then starts from there.
 void WindowPlace::Told(QPoint at) {
-  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end()) return;
+  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end() || Passed(at)) return;
   ++refusals_;
   Reported(at);
   told_ = at;
@@ -185,6 +189,22 @@ void WindowPlace::Unanswered() {
   Announce(*actual);
 }
 
+// Whether `at` is a move carried out lately, before the last one: a late
+// report of it says nothing of where the window is. Under load mutter's word
+// on a move can come after the report of a newer one (docs/developers.md).
+// Moves a manager has had a while to answer are forgotten: a manager may
+// put the window back there itself.
+bool WindowPlace::Passed(QPoint at) {
+  ForgetOldMoves();
+  if (carried_.empty() || carried_.back().at == at) return false;
+  return std::any_of(carried_.begin(), carried_.end(), [&](const CarriedOut& c) { return c.at == at; });
+}
+
+void WindowPlace::ForgetOldMoves() {
+  const auto forgotten = std::chrono::steady_clock::now() - std::chrono::milliseconds(kMoveAnswerMs);
+  while (!carried_.empty() && carried_.front().when < forgotten) carried_.pop_front();
+}
+
 void WindowPlace::Reread() {
   xcb_connection_t* c = XConnection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
@@ -193,6 +213,7 @@ void WindowPlace::Reread() {
   const QPoint at(actual->x, actual->y);
   if (at == QPoint(form_->Left, form_->Top) && at == window_->geometry().topLeft()) return;
   pending_.clear();
+  carried_.clear();
   unanswered_.stop();
   form_->WindowMoved(at.x(), at.y());
   Announce(*actual);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <optional>
 
@@ -33,12 +34,19 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Told(QPoint at);
   void Unanswered();
   void Reread();
+  bool Passed(QPoint at);
+  void ForgetOldMoves();
 
   QWidget* window_;
   TForm* form_;
   std::deque<QPoint> pending_;  // asked for, not yet reported back
-  bool answered_ = false;       // some were reported back since the last look
-  std::optional<QPoint> told_;  // the place a manager's own word last gave
+  struct CarriedOut {
+    QPoint at;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::deque<CarriedOut> carried_;  // reported back lately, the last one last
+  bool answered_ = false;           // some were reported back since the last look
+  std::optional<QPoint> told_;      // the place a manager's own word last gave
   // Where the X server last said it moved the window on the root, until the
   // manager's own word on that move follows it.
   std::optional<QPoint> moved_by_server_;

@@ -227,7 +227,8 @@ class UnframedManager {
   std::vector<Point> asked_;
 };
 
-class UnframedManagerKeys : public ::testing::Test {
+template <class TestBase>
+class UnframedManagerFixture : public TestBase {
  protected:
   void Tap(KeySym key) { desk::KeyTap(g.x(), key); }
   Point Along(int dx, int dy = 0) const { return start + Point{dx, dy}; }
@@ -238,21 +239,39 @@ class UnframedManagerKeys : public ::testing::Test {
   UnframedManager manager{g.x(), g.window()};
 };
 
-// The server's report of a move and the manager's word on it come apart: by
-// the word, newer moves are on their way. The word repeats a move carried
-// out; the next arrow goes on from the last one asked for.
-TEST_F(UnframedManagerKeys, TheManagersWordOnAMoveTheServerReportedRefusesNoNewerMove) {
+using UnframedManagerKeys = UnframedManagerFixture<::testing::Test>;
+
+// The server's report of a move and the manager's word on one come apart:
+// by the word, newer moves are on their way. A word on the move the server
+// reported, or on an older one (the server having reported a newer), says
+// nothing new; the next arrow goes on from the last move asked for.
+struct LateWord {
+  const char* name;
+  int moved_to, word_at;  // pixels right of the start
+};
+
+const LateWord kLateWords[] = {
+    {"OnTheMoveTheServerReported", 1, 1},
+    {"OnAnOlderMove", 2, 1},
+};
+
+void PrintTo(const LateWord& w, std::ostream* os) { *os << w.name; }
+
+class UnframedManagerLateWord : public UnframedManagerFixture<::testing::TestWithParam<LateWord>> {};
+
+TEST_P(UnframedManagerLateWord, RefusesNoNewerMove) {
+  const LateWord& c = GetParam();
   Tap(XK_Right);
   Tap(XK_Right);
   ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
-  manager.Move(Along(1));
+  manager.Move(Along(c.moved_to));
   Tap(XK_Right);  // asked once the program has taken the server's report
   ASSERT_EQ(manager.Asked(3), (Places{Along(1), Along(2), Along(3)}));
-  manager.Word(Along(1));
+  manager.Word(Along(c.word_at));
   Tap(XK_Right);
   const Places asked = manager.Asked(4);
   EXPECT_EQ(asked, (Places{Along(1), Along(2), Along(3), Along(4)}));
-  for (std::size_t i = 1; i < asked.size(); ++i) {
+  for (std::size_t i = c.moved_to; i < asked.size(); ++i) {
     manager.Move(asked[i]);
     manager.Word(asked[i]);
   }
@@ -262,6 +281,9 @@ TEST_F(UnframedManagerKeys, TheManagersWordOnAMoveTheServerReportedRefusesNoNewe
   ASSERT_GT(then.size(), asked.size()) << "no move asked for Down";
   EXPECT_EQ(then.back(), Along(4, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Words, UnframedManagerLateWord, ::testing::ValuesIn(kLateWords),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A word alone, at the place the window keeps, still refuses the move on its
 // way: the next arrow goes on from where the window really is. The window may
