@@ -129,8 +129,8 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
 }
 
 // A report of a move we asked for says that one and every earlier one are
-// done; a late report of one done before the last is old news; any other
-// place is the window manager's doing, and is where the window now is.
+// done; a late report of one done already is old news; any other place is
+// the window manager's doing, and is where the window now is.
 void WindowPlace::Reported(QPoint at) {
   auto it = std::find(pending_.begin(), pending_.end(), at);
   if (it != pending_.end()) {
@@ -140,13 +140,18 @@ void WindowPlace::Reported(QPoint at) {
     pending_.erase(pending_.begin(), it + 1);
     answered_ = true;
     ++carried_out_;
-  } else if (!Passed(at)) {
-    pending_.clear();
-    carried_.clear();
-    form_->WindowMoved(at.x(), at.y());
+  } else if (!CarriedOutLately(at, Including::kTheLast)) {
+    ManagersPlace(at);
   }
   // Every move asked for has been answered: nothing is left to watch for.
   if (pending_.empty()) unanswered_.stop();
+}
+
+void WindowPlace::ManagersPlace(QPoint at) {
+  pending_.clear();
+  carried_.clear();
+  unanswered_.stop();
+  form_->WindowMoved(at.x(), at.y());
 }
 
 // A window manager's own word on where the window is (a synthetic
@@ -156,9 +161,11 @@ void WindowPlace::Reported(QPoint at) {
 // sees no change in the word), so it is asked for the real place, where the
 // window already is; the next move then starts from there.
 void WindowPlace::Told(QPoint at) {
-  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end() || Passed(at)) return;
+  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end() ||
+      CarriedOutLately(at, Including::kNotTheLast))
+    return;
   ++refusals_;
-  Reported(at);
+  ManagersPlace(at);
   told_ = at;
   QTimer::singleShot(0, this, [this, at] {
     Guarded(
@@ -189,14 +196,17 @@ void WindowPlace::Unanswered() {
   Announce(*actual);
 }
 
-// Whether `at` is a move carried out lately, before the last one: a late
-// report of it says nothing of where the window is. Under load mutter's word
-// on a move can come after the report of a newer one (docs/developers.md).
-// Moves a manager has had a while to answer are forgotten: a manager may
-// put the window back there itself.
-bool WindowPlace::Passed(QPoint at) {
+// Whether `at` is a move carried out lately: a late report of it says
+// nothing of where the window is. Under load mutter's word on a move can
+// come after the report of a newer one, and the toolkit then reports the
+// newer place a second time (docs/developers.md). The manager's word at the
+// last move carried out is its answer to the next: at the top edge, mutter
+// refuses a move so. Moves a manager has had a while to answer are
+// forgotten: a manager may put the window back there itself.
+bool WindowPlace::CarriedOutLately(QPoint at, Including last) {
   ForgetOldMoves();
-  if (carried_.empty() || carried_.back().at == at) return false;
+  if (carried_.empty()) return false;
+  if (carried_.back().at == at) return last == Including::kTheLast;
   return std::any_of(carried_.begin(), carried_.end(), [&](const CarriedOut& c) { return c.at == at; });
 }
 

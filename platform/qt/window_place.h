@@ -34,7 +34,9 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Told(QPoint at);
   void Unanswered();
   void Reread();
-  bool Passed(QPoint at);
+  enum class Including { kTheLast, kNotTheLast };
+  bool CarriedOutLately(QPoint at, Including last);
+  void ManagersPlace(QPoint at);
   void ForgetOldMoves();
 
   QWidget* window_;
