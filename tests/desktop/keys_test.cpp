@@ -102,15 +102,23 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     desk::KeyUp(g.x(), key);
   }
-  XSync(dpy, False);
-  int presses = 0;
-  for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
+  const auto presses_of = [&](KeyCode of) {
+    XSync(dpy, False);
+    int presses = 0;
+    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == of;
+    return presses;
+  };
+  const int presses = presses_of(code);
   ASSERT_GT(presses, 5) << "the key repeated";
   const Point way{presses, 0};
   EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
   // And it stays there: every move was answered, none is still on its way.
+  // The tap is held as long as the machine takes to send its release, and
+  // past 100 ms the server repeats it too: each press counts.
   Tap(XK_Up);
-  EXPECT_TRUE(ComesTo(start + way + Point{0, -1}));
+  const int ups = presses_of(XKeysymToKeycode(dpy, XK_Up));
+  EXPECT_GE(ups, 1);
+  EXPECT_TRUE(ComesTo(start + way + Point{0, -ups})) << ups << " presses of Up";
   EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
 }
 
