@@ -93,31 +93,43 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
   XGetWindowAttributes(dpy, g.window(), &attributes);
   XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
   XSync(dpy, False);
-  const KeySym key = XK_Right;
-  const KeyCode code = XKeysymToKeycode(dpy, key);
-  const Point start = g.Origin();
-  {
-    const BusyNeighbours load;
+  // Under mutter a key reaches the guide's server through mutter's seat, late
+  // on a busy machine: the hold starts once that server has the key down, and
+  // the presses are counted once it has it up, when it has sent every repeat.
+  const auto server_has = [&](KeyCode code, bool down) {
+    return desk::WaitUntil([&] {
+      char keys[32] = {};
+      XQueryKeymap(dpy, keys);
+      return ((keys[code / 8] & (1 << (code % 8))) != 0) == down;
+    });
+  };
+  const auto hold = [&](KeySym key, std::chrono::milliseconds how_long) {
+    const KeyCode code = XKeysymToKeycode(dpy, key);
     desk::KeyDown(g.x(), key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const bool down = server_has(code, true);
+    std::this_thread::sleep_for(how_long);
     desk::KeyUp(g.x(), key);
-  }
-  const auto presses_of = [&](KeyCode of) {
+    const bool up = server_has(code, false);
+    EXPECT_TRUE(down && up) << XKeysymToString(key) << " never reached the guide's server" << (down ? " up" : "");
     XSync(dpy, False);
     int presses = 0;
-    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == of;
+    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
     return presses;
   };
-  const int presses = presses_of(code);
+  const Point start = g.Origin();
+  int presses = 0;
+  {
+    const BusyNeighbours load;
+    presses = hold(XK_Right, std::chrono::milliseconds(600));
+  }
   ASSERT_GT(presses, 5) << "the key repeated";
   const Point way{presses, 0};
   EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
   // And it stays there: every move was answered, none is still on its way.
-  // The tap is held as long as the machine takes to send its release, and
+  // A tap is held as long as the machine takes to pass on its release, and
   // past 100 ms the server repeats it too: each press counts.
-  Tap(XK_Up);
-  const int ups = presses_of(XKeysymToKeycode(dpy, XK_Up));
-  EXPECT_GE(ups, 1);
+  const int ups = hold(XK_Up, std::chrono::milliseconds(0));
+  ASSERT_GE(ups, 1);
   EXPECT_TRUE(ComesTo(start + way + Point{0, -ups})) << ups << " presses of Up";
   EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
 }
