@@ -127,10 +127,12 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
   EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
   // And it stays there: every move was answered, none is still on its way.
   // A tap is held as long as the machine takes to pass on its release, and
-  // past 100 ms the server repeats it too: each press counts.
-  const int ups = hold(XK_Up, std::chrono::milliseconds(0));
-  ASSERT_GE(ups, 1);
-  EXPECT_TRUE(ComesTo(start + way + Point{0, -ups})) << ups << " presses of Up";
+  // past 100 ms the server repeats it too: each press counts. Down, since
+  // mutter stops a window's top edge at the screen's (21 repeats took the
+  // centre grid there from row 10).
+  const int downs = hold(XK_Down, std::chrono::milliseconds(0));
+  ASSERT_GE(downs, 1);
+  EXPECT_TRUE(ComesTo(start + way + Point{0, downs})) << downs << " presses of Down";
   EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
 }
 
