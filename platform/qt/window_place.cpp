@@ -101,36 +101,57 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* e) {
 bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* e = static_cast<const xcb_generic_event_t*>(message);
-  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && (e->response_type & 0x80) != 0) {
+  if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-    if (configure->window == static_cast<xcb_window_t>(window_->winId()))
-      Guarded([&] { Told(QPoint(configure->x, configure->y)); }, Report::StandardError);
+    if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
+    const QPoint at(configure->x, configure->y);
+    if ((e->response_type & 0x80) == 0) {
+      if (!in_frame_) moved_by_server_ = at;
+      return false;
+    }
+    // A manager that moves the window without a frame round it (mutter) adds
+    // its own word to the server's report of the same move. By then that move
+    // may have been taken as done, and newer ones are pending: the word
+    // repeats a move carried out and refuses none.
+    const bool echoes_the_server = moved_by_server_ == at;
+    moved_by_server_.reset();
+    if (!echoes_the_server) Guarded([&] { Told(at); }, Report::StandardError);
     return false;
   }
   if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
   const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
   xcb_connection_t* c = XConnection();
-  if (c != nullptr && reparent->window == static_cast<xcb_window_t>(window_->winId()) &&
-      reparent->parent == RootWindow(c))
-    QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
+  if (c == nullptr || reparent->window != static_cast<xcb_window_t>(window_->winId())) return false;
+  in_frame_ = reparent->parent != RootWindow(c);
+  moved_by_server_.reset();
+  if (!in_frame_) QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
   return false;
 }
 
 // A report of a move we asked for says that one and every earlier one are
-// done; any other place is the window manager's doing, and is where the
-// window now is.
+// done; a late report of one done already is old news; any other place is
+// the window manager's doing, and is where the window now is.
 void WindowPlace::Reported(QPoint at) {
   auto it = std::find(pending_.begin(), pending_.end(), at);
   if (it != pending_.end()) {
+    ForgetOldMoves();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto done = pending_.begin(); done != it + 1; ++done) carried_.push_back({*done, now});
     pending_.erase(pending_.begin(), it + 1);
     answered_ = true;
     ++carried_out_;
-  } else {
-    pending_.clear();
-    form_->WindowMoved(at.x(), at.y());
+  } else if (!CarriedOutLately(at, Including::kTheLast)) {
+    ManagersPlace(at);
   }
   // Every move asked for has been answered: nothing is left to watch for.
   if (pending_.empty()) unanswered_.stop();
+}
+
+void WindowPlace::ManagersPlace(QPoint at) {
+  pending_.clear();
+  carried_.clear();
+  unanswered_.stop();
+  form_->WindowMoved(at.x(), at.y());
 }
 
 // A window manager's own word on where the window is (a synthetic
@@ -140,9 +161,11 @@ void WindowPlace::Reported(QPoint at) {
 // sees no change in the word), so it is asked for the real place, where the
 // window already is; the next move then starts from there.
 void WindowPlace::Told(QPoint at) {
-  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end()) return;
+  if (pending_.empty() || std::find(pending_.begin(), pending_.end(), at) != pending_.end() ||
+      CarriedOutLately(at, Including::kNotTheLast))
+    return;
   ++refusals_;
-  Reported(at);
+  ManagersPlace(at);
   told_ = at;
   QTimer::singleShot(0, this, [this, at] {
     Guarded(
@@ -173,6 +196,25 @@ void WindowPlace::Unanswered() {
   Announce(*actual);
 }
 
+// Whether `at` is a move carried out lately: a late report of it says
+// nothing of where the window is. Under load mutter's word on a move can
+// come after the report of a newer one, and the toolkit then reports the
+// newer place a second time (docs/developers.md). The manager's word at the
+// last move carried out is its answer to the next: at the top edge, mutter
+// refuses a move so. Moves a manager has had a while to answer are
+// forgotten: a manager may put the window back there itself.
+bool WindowPlace::CarriedOutLately(QPoint at, Including last) {
+  ForgetOldMoves();
+  if (carried_.empty()) return false;
+  if (carried_.back().at == at) return last == Including::kTheLast;
+  return std::any_of(carried_.begin(), carried_.end(), [&](const CarriedOut& c) { return c.at == at; });
+}
+
+void WindowPlace::ForgetOldMoves() {
+  const auto forgotten = std::chrono::steady_clock::now() - std::chrono::milliseconds(kMoveAnswerMs);
+  while (!carried_.empty() && carried_.front().when < forgotten) carried_.pop_front();
+}
+
 void WindowPlace::Reread() {
   xcb_connection_t* c = XConnection();
   if (c == nullptr || xcb_connection_has_error(c) != 0) return;  // the server is going away
@@ -181,6 +223,7 @@ void WindowPlace::Reread() {
   const QPoint at(actual->x, actual->y);
   if (at == QPoint(form_->Left, form_->Top) && at == window_->geometry().topLeft()) return;
   pending_.clear();
+  carried_.clear();
   unanswered_.stop();
   form_->WindowMoved(at.x(), at.y());
   Announce(*actual);

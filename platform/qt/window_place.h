@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <optional>
 
@@ -33,12 +34,25 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Told(QPoint at);
   void Unanswered();
   void Reread();
+  enum class Including { kTheLast, kNotTheLast };
+  bool CarriedOutLately(QPoint at, Including last);
+  void ManagersPlace(QPoint at);
+  void ForgetOldMoves();
 
   QWidget* window_;
   TForm* form_;
   std::deque<QPoint> pending_;  // asked for, not yet reported back
-  bool answered_ = false;       // some were reported back since the last look
-  std::optional<QPoint> told_;  // the place a manager's own word last gave
+  struct CarriedOut {
+    QPoint at;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::deque<CarriedOut> carried_;  // reported back lately, the last one last
+  bool answered_ = false;           // some were reported back since the last look
+  std::optional<QPoint> told_;      // the place a manager's own word last gave
+  // Where the X server last said it moved the window on the root, until the
+  // manager's own word on that move follows it.
+  std::optional<QPoint> moved_by_server_;
+  bool in_frame_ = false;  // a manager's frame holds the window: the server tells places in it
   int carried_out_ = 0;
   int refusals_ = 0;
   QTimer unanswered_;

@@ -93,24 +93,46 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
   XGetWindowAttributes(dpy, g.window(), &attributes);
   XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
   XSync(dpy, False);
-  const KeySym key = XK_Right;
-  const KeyCode code = XKeysymToKeycode(dpy, key);
+  // Under mutter a key reaches the guide's server through mutter's seat, late
+  // on a busy machine: the hold starts once that server has the key down, and
+  // the presses are counted once it has it up, when it has sent every repeat.
+  const auto server_has = [&](KeyCode code, bool down) {
+    return desk::WaitUntil([&] {
+      char keys[32] = {};
+      XQueryKeymap(dpy, keys);
+      return ((keys[code / 8] & (1 << (code % 8))) != 0) == down;
+    });
+  };
+  const auto hold = [&](KeySym key, std::chrono::milliseconds how_long) {
+    const KeyCode code = XKeysymToKeycode(dpy, key);
+    desk::KeyDown(g.x(), key);
+    const bool down = server_has(code, true);
+    std::this_thread::sleep_for(how_long);
+    desk::KeyUp(g.x(), key);
+    const bool up = server_has(code, false);
+    EXPECT_TRUE(down && up) << XKeysymToString(key) << " never reached the guide's server" << (down ? " up" : "");
+    XSync(dpy, False);
+    int presses = 0;
+    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
+    return presses;
+  };
   const Point start = g.Origin();
+  int presses = 0;
   {
     const BusyNeighbours load;
-    desk::KeyDown(g.x(), key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    desk::KeyUp(g.x(), key);
+    presses = hold(XK_Right, std::chrono::milliseconds(600));
   }
-  XSync(dpy, False);
-  int presses = 0;
-  for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
   ASSERT_GT(presses, 5) << "the key repeated";
   const Point way{presses, 0};
   EXPECT_TRUE(ComesTo(start + way)) << presses << " key presses";
   // And it stays there: every move was answered, none is still on its way.
-  Tap(XK_Up);
-  EXPECT_TRUE(ComesTo(start + way + Point{0, -1}));
+  // A tap is held as long as the machine takes to pass on its release, and
+  // past 100 ms the server repeats it too: each press counts. Down, since
+  // mutter stops a window's top edge at the screen's (21 repeats took the
+  // centre grid there from row 10).
+  const int downs = hold(XK_Down, std::chrono::milliseconds(0));
+  ASSERT_GE(downs, 1);
+  EXPECT_TRUE(ComesTo(start + way + Point{0, downs})) << downs << " presses of Down";
   EXPECT_EQ(desk::PointerPosition(g.x()), kPointerAside);
 }
 
@@ -164,6 +186,150 @@ void PrintTo(const GuideKeys* g, std::ostream* os) { *os << g->name; }
 
 INSTANTIATE_TEST_SUITE_P(Guides, GuideKeysTest, ::testing::Values(&kGuides[0], &kGuides[1], &kGuides[2], &kGuides[3]),
                          Name);
+
+// --- a manager that moves the window without a frame round it ---------------------
+
+// Stands in for a window manager that leaves a frameless window on the root
+// and moves it there itself, as mutter does: each move the window asks for
+// waits until the test carries it out. Then the server reports the move, and
+// the manager adds its own word on the place (a synthetic ConfigureNotify);
+// or the manager refuses a move with its word alone, at the place the window
+// keeps. Nothing else is managed: the window is already shown.
+class UnframedManager {
+ public:
+  UnframedManager(desk::XSession& x, Window window) : dpy_(x.OpenConnection()), window_(window) {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureRedirectMask);
+    XSetInputFocus(dpy_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(dpy_, False);
+  }
+  ~UnframedManager() { XCloseDisplay(dpy_); }
+  UnframedManager(const UnframedManager&) = delete;
+  UnframedManager& operator=(const UnframedManager&) = delete;
+
+  // Every place the window asked to be moved to so far, in order, once
+  // `count` have come or the wait is over.
+  std::vector<Point> Asked(std::size_t count) {
+    desk::WaitUntil([&] { return ReadRequests().size() >= count; });
+    return asked_;
+  }
+  // The server moves the window, and says so to it.
+  void Move(Point to) {
+    XMoveWindow(dpy_, window_, to.x, to.y);
+    XSync(dpy_, False);
+  }
+  // The manager's own word on where the window is.
+  void Word(Point at) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy_, window_, &a);
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = e.xconfigure.window = window_;
+    e.xconfigure.x = at.x, e.xconfigure.y = at.y;
+    e.xconfigure.width = a.width, e.xconfigure.height = a.height;
+    e.xconfigure.above = None;
+    XSendEvent(dpy_, window_, False, StructureNotifyMask, &e);
+    XSync(dpy_, False);
+  }
+
+ private:
+  const std::vector<Point>& ReadRequests() {
+    XSync(dpy_, False);
+    while (XPending(dpy_) > 0) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      if (e.type != ConfigureRequest || e.xconfigurerequest.window != window_) continue;
+      if ((e.xconfigurerequest.value_mask & (CWX | CWY)) != 0)
+        asked_.push_back({e.xconfigurerequest.x, e.xconfigurerequest.y});
+    }
+    return asked_;
+  }
+
+  Display* dpy_;
+  Window window_;
+  std::vector<Point> asked_;
+};
+
+template <class TestBase>
+class UnframedManagerFixture : public TestBase {
+ protected:
+  void Tap(KeySym key) { desk::KeyTap(g.x(), key); }
+  Point Along(int dx, int dy = 0) const { return start + Point{dx, dy}; }
+  using Places = std::vector<Point>;
+
+  GuideWindow g{ROWGUIDE_BINARY, false};
+  const Point start = g.Origin();
+  UnframedManager manager{g.x(), g.window()};
+};
+
+using UnframedManagerKeys = UnframedManagerFixture<::testing::Test>;
+
+// The server's report of a move and the manager's word on one come apart:
+// by the word, newer moves are on their way. A word on the move the server
+// reported, or on an older one (the server having reported a newer), says
+// nothing new; the next arrow goes on from the last move asked for.
+struct LateWord {
+  const char* name;
+  int moved_to, word_at;  // pixels right of the start
+};
+
+const LateWord kLateWords[] = {
+    {"OnTheMoveTheServerReported", 1, 1},
+    {"OnAnOlderMove", 2, 1},
+};
+
+void PrintTo(const LateWord& w, std::ostream* os) { *os << w.name; }
+
+class UnframedManagerLateWord : public UnframedManagerFixture<::testing::TestWithParam<LateWord>> {};
+
+TEST_P(UnframedManagerLateWord, RefusesNoNewerMove) {
+  const LateWord& c = GetParam();
+  Tap(XK_Right);
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  manager.Move(Along(c.moved_to));
+  Tap(XK_Right);  // asked once the program has taken the server's report
+  ASSERT_EQ(manager.Asked(3), (Places{Along(1), Along(2), Along(3)}));
+  manager.Word(Along(c.word_at));
+  Tap(XK_Right);
+  const Places asked = manager.Asked(4);
+  EXPECT_EQ(asked, (Places{Along(1), Along(2), Along(3), Along(4)}));
+  for (std::size_t i = c.moved_to; i < asked.size(); ++i) {
+    manager.Move(asked[i]);
+    manager.Word(asked[i]);
+  }
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Along(4); })) << g.Origin();
+  Tap(XK_Down);
+  const Places then = manager.Asked(asked.size() + 1);
+  ASSERT_GT(then.size(), asked.size()) << "no move asked for Down";
+  EXPECT_EQ(then.back(), Along(4, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UnframedManagerLateWord, ::testing::ValuesIn(kLateWords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A word alone, at the place the window keeps, still refuses the move on its
+// way: the next arrow goes on from where the window really is. The window may
+// first ask for that place again; the arrow's move is the next one elsewhere.
+TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
+  manager.Move(Along(1));
+  manager.Word(Along(1));
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  manager.Word(Along(1));  // refused: the window stays where it is
+  Tap(XK_Right);
+  std::optional<Point> elsewhere;
+  desk::WaitUntil([&] {
+    const Places asked = manager.Asked(3);
+    for (std::size_t i = 2; i < asked.size() && !elsewhere; ++i)
+      if (asked[i] != Along(1)) elsewhere = asked[i];
+    return elsewhere.has_value();
+  });
+  ASSERT_TRUE(elsewhere) << "no move asked for the third arrow";
+  EXPECT_EQ(*elsewhere, Along(2));
+}
 
 // The line guide has no left and right buttons, yet its left and right keys
 // place it: its long line comes along on the screen, and the pointer stays.
