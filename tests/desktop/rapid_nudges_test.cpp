@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,120 @@ TEST_P(RapidNudges, AHundredClicksTwoMillisecondsApartMoveTheWindowAHundredPixel
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(Settled(start + 100 * b.step, b)) << guide.name << ": a hundred clicks on " << b.name;
+}
+
+// The test as the window manager, where no other runs: it hears each move the
+// guide asks for, and carries it out and tells its word (a synthetic
+// ConfigureNotify) when the script says.
+class ScriptedManager {
+ public:
+  ScriptedManager(desk::XSession& x, Window window) : d_(x.OpenConnection()), window_(window) {
+    XSelectInput(d_, DefaultRootWindow(d_), SubstructureRedirectMask);
+    XSync(d_, False);
+  }
+  ~ScriptedManager() { XCloseDisplay(d_); }
+  ScriptedManager(const ScriptedManager&) = delete;
+  ScriptedManager& operator=(const ScriptedManager&) = delete;
+
+  // The next place the guide asks for, other than where the window is.
+  std::optional<Point> NextMoveAsked(Point now) {
+    const auto until = std::chrono::steady_clock::now() + desk::kDefaultTimeout;
+    while (std::chrono::steady_clock::now() < until) {
+      if (XPending(d_) == 0) {
+        pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+        poll(&fd, 1, 50);
+        continue;
+      }
+      XEvent e{};
+      XNextEvent(d_, &e);
+      if (e.type != ConfigureRequest || e.xconfigurerequest.window != window_) continue;
+      if ((e.xconfigurerequest.value_mask & (CWX | CWY)) != (CWX | CWY)) continue;
+      const Point asked{e.xconfigurerequest.x, e.xconfigurerequest.y};
+      if (asked != now) return asked;
+    }
+    return std::nullopt;
+  }
+  void CarryOut(Point to) {
+    XMoveWindow(d_, window_, to.x, to.y);
+    XSync(d_, False);
+  }
+  void Word(Point at, Rect geometry) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = e.xconfigure.window = window_;
+    e.xconfigure.x = at.x;
+    e.xconfigure.y = at.y;
+    e.xconfigure.width = geometry.width;
+    e.xconfigure.height = geometry.height;
+    e.xconfigure.above = None;
+    XSendEvent(d_, window_, False, StructureNotifyMask, &e);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+  Window window_;
+};
+
+// How a manager answers the first of two moves asked, and what the guide must
+// make of its word at the first place once the second is asked.
+struct WordOrder {
+  const char* name;
+  bool second_asked_before_report;  // the second move is asked before the first is carried out
+  bool word_with_move;              // the word on the first move goes right behind the move, as mutter sends it
+  bool word_after_report;           // or once the guide has the move's report
+  bool second_carried_out;          // the second move is carried out before the word on the first
+  int steps_kept;                   // how far beyond the first place the next nudge after the word starts
+};
+
+const WordOrder kWordOrders[] = {
+    // A busy mutter: the first move is carried out, and its word comes, once
+    // the second was asked. The second move stands, to be carried out.
+    {"a late word on a move carried out after the next was asked", true, false, false, false, 2},
+    // Both are carried out before the word on the first comes: it is old news.
+    {"a word on a move after the next one's report", true, false, false, true, 2},
+    // A word on the first move, then one at that place again once the second
+    // is asked: the second was refused, and the next nudge starts from the first.
+    {"a word right behind its move, then a refusal", false, true, false, false, 1},
+    {"a word after the move's report, then a refusal", false, false, true, false, 1},
+};
+
+// Moves asked for and answered one by one, with no other window manager:
+// the manager's word on a move it made, heard after newer moves were asked, is
+// no refusal of them, and a word at the old place after a word on that move is.
+TEST_P(RapidNudges, AManagersWordOnAMoveItMadeIsNoRefusalOfTheMovesAfterIt) {
+  if (desk::DefaultWindowManager() != desk::WindowManager::kOpenbox)
+    GTEST_SKIP() << "no window manager runs: once for every desktop is enough";
+  const NudgeButton& b = guide.pairs.front().first;
+  for (const WordOrder& order : kWordOrders) {
+    SCOPED_TRACE(order.name);
+    GuideWindow w{guide.binary, false};
+    ScriptedManager manager(w.x(), w.window());
+    auto click = [&] { w.Click(b.click().x, b.click().y); };
+    const Point start = w.Origin();
+    const Point first = start + b.step, second = start + 2 * b.step;
+
+    click();
+    ASSERT_EQ(manager.NextMoveAsked(start), first);
+    if (order.second_asked_before_report) {
+      click();
+      ASSERT_EQ(manager.NextMoveAsked(start), second);
+    }
+    manager.CarryOut(first);
+    if (order.word_with_move) manager.Word(first, w.Geometry());
+    if (order.second_carried_out) manager.CarryOut(second);
+    const Point reached = order.second_carried_out ? second : first;
+    ASSERT_TRUE(w.WaitFor([&] { return w.Origin() == reached; })) << w.Origin();
+    if (order.word_after_report) manager.Word(first, w.Geometry());
+    if (!order.second_asked_before_report) {
+      click();
+      ASSERT_EQ(manager.NextMoveAsked(first), second);
+    }
+    manager.Word(first, w.Geometry());
+    click();
+    EXPECT_EQ(manager.NextMoveAsked(reached), first + order.steps_kept * b.step)
+        << "the nudge after the word, on " << guide.name;
+  }
 }
 
 std::string Name(const ::testing::TestParamInfo<const GuideNudges*>& info) { return info.param->name; }
