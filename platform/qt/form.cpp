@@ -96,9 +96,17 @@ class FormWidget final : public QWidget, public FacePainter {
   // reached: where what went out differs from what was asked, the whole of it
   // is asked again (docs/developers.md).
   void Place(QRect geometry) {
+    QWindow* window = windowHandle();
+    const bool shown = window != nullptr && isVisible();
+    // The toolkit's geometry can be a report older than a move still on its
+    // way (right, left, right on a busy manager): it would then ask nothing.
+    const bool unasked = shown && window->geometry() == geometry && this->geometry() == geometry &&
+                         place_.ElsewhereOnItsWay(geometry.topLeft());
     setGeometry(geometry);
-    if (QWindow* window = windowHandle(); window != nullptr && isVisible() && window->geometry() != geometry)
-      window->setGeometry(geometry);
+    if (shown && window->geometry() != geometry) window->setGeometry(geometry);
+    if (xcb_connection_t* c = XConnection(); unasked && c != nullptr)
+      PlaceWindowOnRoot(c, static_cast<xcb_window_t>(winId()), geometry.x(), geometry.y(), geometry.width(),
+                        geometry.height());
   }
 
   void MoveAsked(QPoint to) { place_.Asked(to); }

@@ -71,6 +71,10 @@ void WindowPlace::Asked(QPoint to) {
   if (!unanswered_.isActive()) unanswered_.start();
 }
 
+bool WindowPlace::ElsewhereOnItsWay(QPoint to) const {
+  return pending_.size() > 1 && std::any_of(pending_.begin(), pending_.end() - 1, [&](QPoint p) { return p != to; });
+}
+
 void WindowPlace::Shown() {
   if (window_->windowHandle() != nullptr) window_->windowHandle()->installEventFilter(this);
 }

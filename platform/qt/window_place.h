@@ -21,6 +21,9 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   void Asked(QPoint to);
   // From the first showing on, the window's own reports are heard.
   void Shown();
+  // Whether a move to somewhere other than `to` is still on its way, asked
+  // before the last one.
+  bool ElsewhereOnItsWay(QPoint to) const;
   // How many asked moves the window system has carried out so far.
   int MovesCarriedOut() const { return carried_out_; }
   // How many times the window system has refused the moves asked of it: said

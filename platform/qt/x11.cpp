@@ -128,6 +128,15 @@ void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y) {
   xcb_flush(c);
 }
 
+void PlaceWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y, int width, int height) {
+  const uint32_t geometry[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(width),
+                               static_cast<uint32_t>(height)};
+  xcb_configure_window(c, window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
+  xcb_flush(c);
+}
+
 bool HoldPointer(xcb_connection_t* c, xcb_window_t window) {
   // Owner events: our own windows still get theirs; the rest go nowhere.
   xcb_grab_pointer_reply_t* reply =

@@ -63,6 +63,10 @@ bool WindowOnRoot(xcb_connection_t* c, xcb_window_t window, int& x, int& y);
 // Asks for a top-level `window` at (x, y) on the root, past the toolkit.
 void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y);
 
+// Asks for a top-level `window` at (x, y) on the root and `width` x `height`,
+// as the toolkit's own request for that geometry carries it, past the toolkit.
+void PlaceWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y, int width, int height);
+
 // Takes the pointer for `window` until xcb_ungrab_pointer, its events still
 // going to our windows; false where another client holds it.
 bool HoldPointer(xcb_connection_t* c, xcb_window_t window);

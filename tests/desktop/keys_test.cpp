@@ -331,6 +331,26 @@ TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
   EXPECT_EQ(*elsewhere, Along(2));
 }
 
+// Right, Left, Right, with the server's report of the first move come and the
+// second still on its way: the window system's idea of the window is the
+// first place again, yet the window is going to the second. The third arrow
+// is still asked for, and the window ends there.
+TEST_F(UnframedManagerKeys, AMoveBackToAPlaceReportedWhileAnotherIsOnItsWayIsAsked) {
+  Tap(XK_Right);
+  Tap(XK_Left);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(0)}));
+  manager.Move(Along(1));
+  Tap(XK_Right);  // asked once the program has taken the server's report
+  const Places asked = manager.Asked(3);
+  ASSERT_EQ(asked, (Places{Along(1), Along(0), Along(1)})) << "the third arrow was not asked for";
+  for (std::size_t i = 1; i < asked.size(); ++i) manager.Move(asked[i]);
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+  Tap(XK_Down);
+  const Places then = manager.Asked(asked.size() + 1);
+  ASSERT_GT(then.size(), asked.size()) << "no move asked for Down";
+  EXPECT_EQ(then.back(), Along(1, 1));
+}
+
 // The line guide has no left and right buttons, yet its left and right keys
 // place it: its long line comes along on the screen, and the pointer stays.
 TEST(LineGuideKeys, LeftAndRightNudgeByOnePixelShiftByTenAndTheLongLineComesAlong) {
