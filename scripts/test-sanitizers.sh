@@ -6,7 +6,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGUIDES_SANITIZE=ON >/dev/null
+# The mutter run tests what the desktop decides, on the same code the openbox
+# and xfwm4 runs reach: it is left out here.
+cmake -S "$here" -B "$here/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGUIDES_SANITIZE=ON \
+  -DGUIDES_TESTS_UNDER_MUTTER=OFF >/dev/null
 cmake --build "$here/build-sanitize" -j"$(nproc)" >&2
 
 reports=$(mktemp -d)
