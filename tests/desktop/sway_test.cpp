@@ -157,23 +157,37 @@ TEST_F(SwayTest, AnExtentStepLeavesTheRowGuideFloatingOneRowTaller) {
 // is tiled by the same sway (a tile's size, and sway's title bar).
 TEST_F(SwayTest, APlainWindowWithoutSizeHintsIsTiled) {
   Display* d = sway_->xwayland();
-  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 512, 214, 0, 0, 0xffff00);
-  XStoreName(d, w, "plain window");
-  XMapWindow(d, w);
-  XSync(d, False);
+  // The window is drawn again while it waits, as a program draws its own. On
+  // sway 1.10 a window at times never came into sway's tree all the same
+  // (one in a few CI runs on Debian 13, under load): one sway has not taken
+  // within 10 s is given up for a new one, three at most.
+  Window w = None;
+  const auto redraw = [&] {
+    XClearArea(d, w, 0, 0, 0, 0, True);
+    XSync(d, False);
+  };
+  bool taken = false;
+  for (int tries = 0; tries < 3 && !taken; ++tries) {
+    if (w != None) XDestroyWindow(d, w);
+    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 512, 214, 0, 0, 0xffff00);
+    XStoreName(d, w, "plain window");
+    XMapWindow(d, w);
+    XSync(d, False);
+    taken = desk::WaitUntil(
+        [&] {
+          if (sway_->NodeOf(w)) return true;
+          redraw();
+          return false;
+        },
+        desk::Duration(10000), desk::Duration(50));
+  }
   // sway shows a tiled window's title a moment after it gives it its tile.
-  // The window is drawn again while it waits, as a program draws its own: on
-  // sway 1.10 a window that was never drawn after its map at times never
-  // came into sway's tree.
   const auto node = WaitForNode(
       w,
       [&](const SwayNode& n) {
         return n.floating || (RectOf(n.node).width > 0 && RectOf(n.node, "deco_rect").height > 0);
       },
-      [&] {
-        XClearArea(d, w, 0, 0, 0, 0, True);
-        XSync(d, False);
-      });
+      redraw);
   ASSERT_TRUE(node.has_value()) << sway_->Log();
   EXPECT_FALSE(node->floating) << node->Describe();
   EXPECT_EQ(node->node.value("type").toString().toStdString(), "con") << node->Describe();
