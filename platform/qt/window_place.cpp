@@ -110,16 +110,23 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
     if (configure->window != static_cast<xcb_window_t>(window_->winId())) return false;
     const QPoint at(configure->x, configure->y);
     if ((e->response_type & 0x80) == 0) {
-      if (!in_frame_) moved_by_server_ = at;
+      if (!in_frame_) {
+        moved_by_server_ = at;
+        ForgetOldMoves();
+        server_moves_.push_back({at, std::chrono::steady_clock::now()});
+        if (server_moves_.size() > kServerMovesKept) server_moves_.pop_front();
+      }
       return false;
     }
     // A manager that moves the window without a frame round it (mutter) adds
     // its own word to the server's report of the same move. By then that move
     // may have been taken as done, and newer ones are pending: the word
-    // repeats a move carried out and refuses none.
+    // repeats a move carried out and refuses none. Nor does a word on a move
+    // the server has reported a newer one since: the toolkit's reports of
+    // both may still be on their way to the form.
     const bool echoes_the_server = moved_by_server_ == at;
     moved_by_server_.reset();
-    if (!echoes_the_server) Guarded([&] { Told(at); }, Report::StandardError);
+    if (!echoes_the_server && !PassedByTheServer(at)) Guarded([&] { Told(at); }, Report::StandardError);
     return false;
   }
   if ((e->response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
@@ -128,6 +135,7 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
   if (c == nullptr || reparent->window != static_cast<xcb_window_t>(window_->winId())) return false;
   in_frame_ = reparent->parent != RootWindow(c);
   moved_by_server_.reset();
+  server_moves_.clear();
   if (!in_frame_) QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
   return false;
 }
@@ -214,9 +222,16 @@ bool WindowPlace::CarriedOutLately(QPoint at, Including last) {
   return std::any_of(carried_.begin(), carried_.end(), [&](const CarriedOut& c) { return c.at == at; });
 }
 
+bool WindowPlace::PassedByTheServer(QPoint at) {
+  ForgetOldMoves();
+  return server_moves_.size() > 1 && server_moves_.back().at != at &&
+         std::any_of(server_moves_.begin(), server_moves_.end() - 1, [&](const CarriedOut& m) { return m.at == at; });
+}
+
 void WindowPlace::ForgetOldMoves() {
   const auto forgotten = std::chrono::steady_clock::now() - std::chrono::milliseconds(kMoveAnswerMs);
-  while (!carried_.empty() && carried_.front().when < forgotten) carried_.pop_front();
+  for (auto* moves : {&carried_, &server_moves_})
+    while (!moves->empty() && moves->front().when < forgotten) moves->pop_front();
 }
 
 void WindowPlace::Reread() {

@@ -41,6 +41,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   bool CarriedOutLately(QPoint at, Including last);
   void ManagersPlace(QPoint at);
   void ForgetOldMoves();
+  bool PassedByTheServer(QPoint at);
 
   QWidget* window_;
   TForm* form_;
@@ -55,6 +56,10 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   // Where the X server last said it moved the window on the root, until the
   // manager's own word on that move follows it.
   std::optional<QPoint> moved_by_server_;
+  // The places the X server reported lately, in the order it did, the last
+  // one last; a few dozen cover a drag's second.
+  std::deque<CarriedOut> server_moves_;
+  static constexpr std::size_t kServerMovesKept = 64;
   bool in_frame_ = false;  // a manager's frame holds the window: the server tells places in it
   int carried_out_ = 0;
   int refusals_ = 0;
