@@ -219,13 +219,13 @@ bool WindowPlace::CarriedOutLately(QPoint at, Including last) {
   ForgetOldMoves();
   if (carried_.empty()) return false;
   if (carried_.back().at == at) return last == Including::kTheLast;
-  return std::any_of(carried_.begin(), carried_.end(), [&](const CarriedOut& c) { return c.at == at; });
+  return std::any_of(carried_.begin(), carried_.end(), [&](const Heard& c) { return c.at == at; });
 }
 
 bool WindowPlace::PassedByTheServer(QPoint at) {
   ForgetOldMoves();
   return server_moves_.size() > 1 && server_moves_.back().at != at &&
-         std::any_of(server_moves_.begin(), server_moves_.end() - 1, [&](const CarriedOut& m) { return m.at == at; });
+         std::any_of(server_moves_.begin(), server_moves_.end() - 1, [&](const Heard& m) { return m.at == at; });
 }
 
 void WindowPlace::ForgetOldMoves() {

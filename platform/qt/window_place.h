@@ -46,19 +46,19 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   QWidget* window_;
   TForm* form_;
   std::deque<QPoint> pending_;  // asked for, not yet reported back
-  struct CarriedOut {
+  struct Heard {
     QPoint at;
     std::chrono::steady_clock::time_point when;
   };
-  std::deque<CarriedOut> carried_;  // reported back lately, the last one last
-  bool answered_ = false;           // some were reported back since the last look
-  std::optional<QPoint> told_;      // the place a manager's own word last gave
+  std::deque<Heard> carried_;   // moves asked and reported back lately, the last one last
+  bool answered_ = false;       // some were reported back since the last look
+  std::optional<QPoint> told_;  // the place a manager's own word last gave
   // Where the X server last said it moved the window on the root, until the
   // manager's own word on that move follows it.
   std::optional<QPoint> moved_by_server_;
   // The places the X server reported lately, in the order it did, the last
   // one last; a few dozen cover a drag's second.
-  std::deque<CarriedOut> server_moves_;
+  std::deque<Heard> server_moves_;
   static constexpr std::size_t kServerMovesKept = 64;
   bool in_frame_ = false;  // a manager's frame holds the window: the server tells places in it
   int carried_out_ = 0;

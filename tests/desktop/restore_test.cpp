@@ -94,7 +94,7 @@ struct Seen {
 // overtakes keys still queued.
 Seen Look(GuideWindow& g) {
   desk::MovePointer(g.x(), kPointerAside);
-  g.SettledShot();
+  desk::WaitUntil([&] { return desk::ShownAsDrawn(g.x(), g.window()); });
   Rect place = g.Geometry();
   desk::Image shot;
   for (int tries = 0; tries < 5; ++tries) {
