@@ -370,6 +370,29 @@ TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
   EXPECT_EQ(*elsewhere, Along(2));
 }
 
+// A manager that has carried out a move of the window and then falls behind
+// (a busy machine holding it up for seconds) is waited for: an arrow pressed
+// meanwhile goes on from the move still on its way, not from where the window
+// stands, and the window ends where every arrow took it.
+TEST_F(UnframedManagerKeys, AManagerThatHasMovedTheWindowIsWaitedForWhenItFallsBehind) {
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
+  manager.Move(Along(1));
+  manager.Word(Along(1));
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // mutter was held up so under load
+  Tap(XK_Right);
+  const Places asked = manager.Asked(3);
+  EXPECT_EQ(asked, (Places{Along(1), Along(2), Along(3)})) << "the third arrow started from where the window stood";
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    manager.Move(asked[i]);
+    manager.Word(asked[i]);
+  }
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Along(3); })) << g.Origin();
+}
+
 // Right, Left, Right, with the server's report of the first move come and the
 // second still on its way: the window system's idea of the window is the
 // first place again, yet the window is going to the second. The third arrow
