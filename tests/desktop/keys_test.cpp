@@ -294,6 +294,17 @@ class UnframedManagerFixture : public TestBase {
   void Tap(KeySym key) { desk::KeyTap(g.x(), key); }
   Point Along(int dx, int dy = 0) const { return start + Point{dx, dy}; }
   using Places = std::vector<Point>;
+  // An arrow's move carried out, with the manager's word on it, and the next
+  // arrow's move on its way.
+  void OneMoveMadeAndTheNextAsked() {
+    Tap(XK_Right);
+    ASSERT_EQ(manager.Asked(1), Places{Along(1)});
+    manager.Move(Along(1));
+    manager.Word(Along(1));
+    ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+    Tap(XK_Right);
+    ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  }
 
   GuideWindow g{ROWGUIDE_BINARY, false};
   const Point start = g.Origin();
@@ -350,13 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Words, UnframedManagerLateWord, ::testing::ValuesIn(kLa
 // way: the next arrow goes on from where the window really is. The window may
 // first ask for that place again; the arrow's move is the next one elsewhere.
 TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
-  Tap(XK_Right);
-  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
-  manager.Move(Along(1));
-  manager.Word(Along(1));
-  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
-  Tap(XK_Right);
-  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  ASSERT_NO_FATAL_FAILURE(OneMoveMadeAndTheNextAsked());
   manager.Word(Along(1));  // refused: the window stays where it is
   Tap(XK_Right);
   std::optional<Point> elsewhere;
@@ -375,13 +380,7 @@ TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
 // meanwhile goes on from the move still on its way, not from where the window
 // stands, and the window ends where every arrow took it.
 TEST_F(UnframedManagerKeys, AManagerThatHasMovedTheWindowIsWaitedForWhenItFallsBehind) {
-  Tap(XK_Right);
-  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
-  manager.Move(Along(1));
-  manager.Word(Along(1));
-  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
-  Tap(XK_Right);
-  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  ASSERT_NO_FATAL_FAILURE(OneMoveMadeAndTheNextAsked());
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // mutter was held up so under load
   Tap(XK_Right);
   const Places asked = manager.Asked(3);
