@@ -1,8 +1,9 @@
 // A window manager may move a window to answer a resize that asked for no
 // move (xfwm4 keeps a window that grows past the screen's edge on the screen).
-// However fast the steps come, the guide ends where the same steps taken one
-// by one leave it: no later request carries back a place the manager left,
-// and the manager shows the whole of the window there, far edge line and all.
+// However fast the steps come, nudges among them, the guide ends where the
+// same presses taken one by one leave it: no later step carries back a place
+// the manager left, and the manager shows the whole of the window there, far
+// edge line and all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,15 @@
 namespace guides {
 namespace {
 
+// A key pressed with Shift: a step ten longer (Page Down) or a nudge ten to
+// the right (Right).
+struct Press {
+  KeySym key;
+  int across;  // how far it moves the window across the extent
+  int longer;  // how much longer it makes the window
+};
+constexpr Press kStep{XK_Next, 0, 10}, kNudgeRight{XK_Right, 10, 0};
+
 struct Growth {
   const char* name;
   const char* binary;
@@ -28,15 +38,32 @@ struct Growth {
   // screen: every step of ten then takes it past the edge.
   std::vector<std::string> arguments;
   int extent;
-  int steps;
+  std::vector<Press> presses;
   bool drop_down_focused;  // the column guide's drop-down has the focus at start
   int read_at;             // the column (row guide) or row (column guide) the lines are read along
 };
 
 const Growth kGrowths[] = {
-    {"rowguide_two", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, 2, false, 300},
-    {"rowguide_four", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, 4, false, 300},
-    {"colguide_two", COLGUIDE_BINARY, true, {"--at", "915,279", "--width", "1000"}, 1000, 2, true, 100},
+    {"rowguide_two", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, {kStep, kStep}, false, 300},
+    {"rowguide_four",
+     ROWGUIDE_BINARY,
+     false,
+     {"--at", "600,400", "--height", "675"},
+     675,
+     {kStep, kStep, kStep, kStep},
+     false,
+     300},
+    {"colguide_two", COLGUIDE_BINARY, true, {"--at", "915,279", "--width", "1000"}, 1000, {kStep, kStep}, true, 100},
+    // Nudges and steps in turn, each asked before the one before it is
+    // answered: a step takes no nudge back.
+    {"rowguide_nudge_step",
+     ROWGUIDE_BINARY,
+     false,
+     {"--at", "600,400", "--height", "675"},
+     675,
+     {kNudgeRight, kStep, kNudgeRight, kStep},
+     false,
+     300},
 };
 
 void PrintTo(const Growth* g, std::ostream* os) { *os << g->name; }
@@ -76,17 +103,17 @@ class ManagerMoves : public ::testing::TestWithParam<const Growth*> {
     for (int at : seen) failure << " " << at;
     return failure;
   }
-  // Ten longer, by the key.
-  void Step(GuideWindow& g) { desk::KeyTap(g.x(), XK_Next, ShiftMask); }
+  int AcrossOf(GuideWindow& g) { return growth.upright_lines ? g.Origin().y : g.Origin().x; }
+  void PressThroughTheSeat(GuideWindow& g, const Press& press) { desk::KeyTap(g.x(), press.key, ShiftMask); }
   // The same key through the X server the guide runs on, not a window
   // manager's seat: under mutter, which is the seat, a stopped mutter passes
   // on no input, while its XWayland still takes its own XTest's.
-  void StepPastTheSeat(GuideWindow& g) {
+  void PressPastTheSeat(GuideWindow& g, const Press& press) {
     Display* d = g.x().dpy();
-    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L), next = XKeysymToKeycode(d, XK_Next);
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L), key = XKeysymToKeycode(d, press.key);
     XTestFakeKeyEvent(d, shift, True, CurrentTime);
-    XTestFakeKeyEvent(d, next, True, CurrentTime);
-    XTestFakeKeyEvent(d, next, False, CurrentTime);
+    XTestFakeKeyEvent(d, key, True, CurrentTime);
+    XTestFakeKeyEvent(d, key, False, CurrentTime);
     XTestFakeKeyEvent(d, shift, False, CurrentTime);
     XSync(d, False);
   }
@@ -94,27 +121,28 @@ class ManagerMoves : public ::testing::TestWithParam<const Growth*> {
   const Growth& growth = *GetParam();
 };
 
-TEST_P(ManagerMoves, StepsPastTheEdgeFasterThanTheManagerAnswersEndWhereSlowStepsDo) {
+TEST_P(ManagerMoves, PressesFasterThanTheManagerAnswersEndWhereSlowOnesDo) {
   GuideWindow slow = Started();
   if (!slow.x().has_window_manager()) GTEST_SKIP() << "no window manager to move the window";
   ASSERT_NO_FATAL_FAILURE(ReadyForKeys(slow));
   ASSERT_EQ(Extent(slow), growth.extent);
-  const int grown = growth.extent + 10 * growth.steps;
-  for (int p = growth.extent + 10; p <= grown; p += 10) {
-    Step(slow);
-    ASSERT_TRUE(slow.WaitFor([&] { return Extent(slow) == p; })) << slow.Geometry();
+  int extent = growth.extent, across = AcrossOf(slow);
+  for (const Press& press : growth.presses) {
+    PressThroughTheSeat(slow, press);
+    extent += press.longer, across += press.across;
+    ASSERT_TRUE(slow.WaitFor([&] { return Extent(slow) == extent && AcrossOf(slow) == across; })) << slow.Geometry();
   }
   const Rect expected = slow.Geometry();
   ASSERT_TRUE(EdgeLinesShown(slow)) << "taken slowly";
 
-  // Every step goes out while the manager is stopped (as a busy machine holds
+  // Every press goes out while the manager is stopped (as a busy machine holds
   // one up), so none is answered before the next is asked; it is let go well
   // within the second the program gives a manager to answer.
   GuideWindow fast = Started();
   ASSERT_NO_FATAL_FAILURE(ReadyForKeys(fast));
   ASSERT_EQ(Extent(fast), growth.extent);
   kill(fast.x().wm_pid(), SIGSTOP);
-  for (int i = 0; i < growth.steps; ++i) StepPastTheSeat(fast);
+  for (const Press& press : growth.presses) PressPastTheSeat(fast, press);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   kill(fast.x().wm_pid(), SIGCONT);
   EXPECT_TRUE(fast.WaitFor([&] { return fast.Geometry() == expected; }))
