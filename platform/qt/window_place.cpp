@@ -18,6 +18,10 @@ namespace {
 // machine can hold a manager up for a good part of a second: taking its
 // window's place back too soon would undo moves it still makes.
 constexpr int kMoveAnswerMs = 1000;
+// A manager that has carried out moves of ours refuses with a word if at all:
+// its silence is a busy machine (mutter held up for three seconds and more at
+// a load of about ten a core), and it is given longer.
+constexpr int kMoverAnswerMs = 5000;
 
 // Where the X server has the window now (its top-left pixel on the root), and
 // its size; nothing where there is no X server.
@@ -58,7 +62,6 @@ void Announce(const xcb_configure_notify_event_t& actual) {
 
 WindowPlace::WindowPlace(QWidget* window, TForm* form) : QObject(window), window_(window), form_(form) {
   unanswered_.setSingleShot(true);
-  unanswered_.setInterval(kMoveAnswerMs);
   QObject::connect(&unanswered_, &QTimer::timeout, this,
                    [this] { Guarded([&] { Unanswered(); }, Report::StandardError); });
   qApp->installNativeEventFilter(this);
@@ -68,8 +71,10 @@ WindowPlace::~WindowPlace() { qApp->removeNativeEventFilter(this); }
 
 void WindowPlace::Asked(QPoint to) {
   pending_.push_back(to);
-  if (!unanswered_.isActive()) unanswered_.start();
+  if (!unanswered_.isActive()) WaitForAnAnswer();
 }
+
+void WindowPlace::WaitForAnAnswer() { unanswered_.start(moved_by_this_manager_ ? kMoverAnswerMs : kMoveAnswerMs); }
 
 bool WindowPlace::ElsewhereOnItsWay(QPoint to) const {
   return pending_.size() > 1 && std::any_of(pending_.begin(), pending_.end() - 1, [&](QPoint p) { return p != to; });
@@ -134,6 +139,7 @@ bool WindowPlace::nativeEventFilter(const QByteArray& type, void* message, qintp
   xcb_connection_t* c = XConnection();
   if (c == nullptr || reparent->window != static_cast<xcb_window_t>(window_->winId())) return false;
   in_frame_ = reparent->parent != RootWindow(c);
+  moved_by_this_manager_ = false;
   moved_by_server_.reset();
   server_moves_.clear();
   if (!in_frame_) QTimer::singleShot(0, this, [this] { Guarded([&] { Reread(); }, Report::StandardError); });
@@ -151,6 +157,7 @@ void WindowPlace::Reported(QPoint at) {
     for (auto done = pending_.begin(); done != it + 1; ++done) carried_.push_back({*done, now});
     pending_.erase(pending_.begin(), it + 1);
     answered_ = true;
+    moved_by_this_manager_ = true;
     ++carried_out_;
   } else if (!CarriedOutLately(at, Including::kTheLast)) {
     ManagersPlace(at);
@@ -197,7 +204,7 @@ void WindowPlace::Unanswered() {
   if (pending_.empty()) return;
   if (answered_) {
     answered_ = false;
-    unanswered_.start();
+    WaitForAnAnswer();
     return;
   }
   pending_.clear();

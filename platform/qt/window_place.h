@@ -35,6 +35,7 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
   void Reported(QPoint at);
   void Told(QPoint at);
+  void WaitForAnAnswer();
   void Unanswered();
   void Reread();
   enum class Including { kTheLast, kNotTheLast };
@@ -60,7 +61,8 @@ class WindowPlace final : public QObject, QAbstractNativeEventFilter {
   // one last; a few dozen cover a drag's second.
   std::deque<Heard> server_moves_;
   static constexpr std::size_t kServerMovesKept = 64;
-  bool in_frame_ = false;  // a manager's frame holds the window: the server tells places in it
+  bool in_frame_ = false;               // a manager's frame holds the window: the server tells places in it
+  bool moved_by_this_manager_ = false;  // it carried out a move asked since it took the window
   int carried_out_ = 0;
   int refusals_ = 0;
   QTimer unanswered_;

@@ -69,6 +69,56 @@ class GuideKeysTest : public ::testing::TestWithParam<const GuideKeys*> {
   }
   bool OnTop() { return desk::HasNetWmState(g.x(), g.window(), "_NET_WM_STATE_ABOVE"); }
 
+  // The test sees every key event the guide's window gets, as a second
+  // listener on that window.
+  void ListenToTheKeys() {
+    Display* dpy = g.x().dpy();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(dpy, g.window(), &attributes);
+    XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
+    XSync(dpy, False);
+  }
+  // Whether the guide's server has `key` down (or up) within the harness's wait.
+  bool ServerHas(KeySym key, bool down) {
+    const KeyCode code = XKeysymToKeycode(g.x().dpy(), key);
+    return desk::WaitUntil([&] {
+      char keys[32] = {};
+      XQueryKeymap(g.x().dpy(), keys);
+      return ((keys[code / 8] & (1 << (code % 8))) != 0) == down;
+    });
+  }
+  // The presses of each key the window got since the last count, once `last`,
+  // tapped after the others, has reached it and been let go: the server has
+  // then sent every repeat of the keys before it.
+  std::map<KeyCode, int> PressesUpTo(KeySym last) {
+    Display* dpy = g.x().dpy();
+    const KeyCode last_code = XKeysymToKeycode(dpy, last);
+    std::map<KeyCode, int> presses;
+    const auto hear = [&] {
+      XSync(dpy, False);
+      for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) ++presses[e.xkey.keycode];
+    };
+    EXPECT_TRUE(desk::WaitUntil([&] {
+      hear();
+      return presses[last_code] > 0;
+    })) << XKeysymToString(last)
+        << " never reached the guide's window";
+    EXPECT_TRUE(ServerHas(last, false)) << XKeysymToString(last) << " is still down on the guide's server";
+    hear();
+    return presses;
+  }
+  // The presses of `key` the window got since the last count, once its server
+  // has the key up and so has sent every repeat of it.
+  int PressesHeard(KeySym key) {
+    Display* dpy = g.x().dpy();
+    EXPECT_TRUE(ServerHas(key, false)) << XKeysymToString(key) << " is still down on the guide's server";
+    XSync(dpy, False);
+    const KeyCode code = XKeysymToKeycode(dpy, key);
+    int presses = 0;
+    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
+    return presses;
+  }
+
   const GuideKeys& guide = *GetParam();
   GuideWindow g{guide.binary};
 };
@@ -85,36 +135,18 @@ TEST_P(GuideKeysTest, ArrowsNudgeByOnePixelShiftArrowsByTenAndThePointerStays) {
 }
 
 TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad) {
-  // The server repeats a held key quickly here; the test sees every key event
-  // the guide's window gets, as a second listener on that window.
-  Display* dpy = g.x().dpy();
-  XkbSetAutoRepeatRate(dpy, XkbUseCoreKbd, 100, 10);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(dpy, g.window(), &attributes);
-  XSelectInput(dpy, g.window(), attributes.your_event_mask | KeyPressMask);
-  XSync(dpy, False);
+  // The server repeats a held key quickly here.
+  XkbSetAutoRepeatRate(g.x().dpy(), XkbUseCoreKbd, 100, 10);
+  ListenToTheKeys();
   // Under mutter a key reaches the guide's server through mutter's seat, late
   // on a busy machine: the hold starts once that server has the key down, and
   // the presses are counted once it has it up, when it has sent every repeat.
-  const auto server_has = [&](KeyCode code, bool down) {
-    return desk::WaitUntil([&] {
-      char keys[32] = {};
-      XQueryKeymap(dpy, keys);
-      return ((keys[code / 8] & (1 << (code % 8))) != 0) == down;
-    });
-  };
   const auto hold = [&](KeySym key, std::chrono::milliseconds how_long) {
-    const KeyCode code = XKeysymToKeycode(dpy, key);
     desk::KeyDown(g.x(), key);
-    const bool down = server_has(code, true);
+    EXPECT_TRUE(ServerHas(key, true)) << XKeysymToString(key) << " never reached the guide's server";
     std::this_thread::sleep_for(how_long);
     desk::KeyUp(g.x(), key);
-    const bool up = server_has(code, false);
-    EXPECT_TRUE(down && up) << XKeysymToString(key) << " never reached the guide's server" << (down ? " up" : "");
-    XSync(dpy, False);
-    int presses = 0;
-    for (XEvent e; XCheckTypedWindowEvent(dpy, g.window(), KeyPress, &e);) presses += e.xkey.keycode == code;
-    return presses;
+    return PressesHeard(key);
   };
   const Point start = g.Origin();
   int presses = 0;
@@ -139,15 +171,22 @@ TEST_P(GuideKeysTest, AHeldArrowMovesOnePixelForEachRepeatTheWindowGetsUnderLoad
 TEST_P(GuideKeysTest, EveryArrowOfAFastBurstCountsUnderLoad) {
   constexpr int kTaps = 40;
   const KeySym key = XK_Left;
-  const Point way{-kTaps, 0};
+  ListenToTheKeys();
   const Point start = g.Origin();
   {
     const BusyNeighbours load;
     for (int i = 0; i < kTaps; ++i) Tap(key);  // none waits for the window to move
   }
-  EXPECT_TRUE(ComesTo(start + way));
+  // Through a nested compositor's seat a tap's release can reach the guide's
+  // server past its repeat delay on a busy machine: each press counts.
+  // The Down after them is counted too, and marks their end: once it has come
+  // and gone, every press of Left is in.
   Tap(XK_Down);
-  EXPECT_TRUE(ComesTo(start + way + Point{0, 1}));
+  std::map<KeyCode, int> presses = PressesUpTo(XK_Down);
+  const int lefts = presses[XKeysymToKeycode(g.x().dpy(), key)];
+  const int downs = presses[XKeysymToKeycode(g.x().dpy(), XK_Down)];
+  EXPECT_GE(lefts, kTaps) << "taps lost before the guide's window";
+  EXPECT_TRUE(ComesTo(start + Point{-lefts, downs})) << lefts << " presses of Left, " << downs << " of Down";
 }
 
 TEST_P(GuideKeysTest, RAndBAreTheChipsAndTStaysOnTopAndBack) {
@@ -329,6 +368,29 @@ TEST_F(UnframedManagerKeys, TheManagersWordAloneRefusesTheMoveOnItsWay) {
   });
   ASSERT_TRUE(elsewhere) << "no move asked for the third arrow";
   EXPECT_EQ(*elsewhere, Along(2));
+}
+
+// A manager that has carried out a move of the window and then falls behind
+// (a busy machine holding it up for seconds) is waited for: an arrow pressed
+// meanwhile goes on from the move still on its way, not from where the window
+// stands, and the window ends where every arrow took it.
+TEST_F(UnframedManagerKeys, AManagerThatHasMovedTheWindowIsWaitedForWhenItFallsBehind) {
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(1), Places{Along(1)});
+  manager.Move(Along(1));
+  manager.Word(Along(1));
+  ASSERT_TRUE(g.WaitFor([&] { return g.Origin() == Along(1); })) << g.Origin();
+  Tap(XK_Right);
+  ASSERT_EQ(manager.Asked(2), (Places{Along(1), Along(2)}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // mutter was held up so under load
+  Tap(XK_Right);
+  const Places asked = manager.Asked(3);
+  EXPECT_EQ(asked, (Places{Along(1), Along(2), Along(3)})) << "the third arrow started from where the window stood";
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    manager.Move(asked[i]);
+    manager.Word(asked[i]);
+  }
+  EXPECT_TRUE(g.WaitFor([&] { return g.Origin() == Along(3); })) << g.Origin();
 }
 
 // Right, Left, Right, with the server's report of the first move come and the

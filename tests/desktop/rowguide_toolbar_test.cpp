@@ -26,9 +26,13 @@ TEST(RowGuideToolbar, NudgingPastTheScreenEdgeIsAllowed) {
     // Each nudge warps XWayland's pointer (its last effect), which mutter's
     // seat does not see: a warp handled late would pull the next click back
     // onto the up button. So each click waits for the warp before the next,
-    // as a hand waits for the pointer (docs/developers.md).
+    // as a hand waits for the pointer (docs/developers.md). The clicks go a
+    // pixel apart in turn: at one place the seat passes no motion, XWayland's
+    // pointer stays where the last warp put it, and the wait would be over
+    // before the click was handled (then the down click below, moved onto its
+    // button, was pulled back onto the up button by the last up nudge's warp).
     for (int i = 0; i < 37; ++i) {
-      s.Click(kRowGuide.up, {7, 6});
+      s.Click(kRowGuide.up, {7 + i % 2, 6});
       ASSERT_TRUE(g.WaitFor([&] { return ProgramsPointer(g).x - g.Origin().x == kRowGuide.up.pointer.x; }))
           << "click " << i + 1 << ": XWayland's pointer at " << ProgramsPointer(g);
     }
