@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -89,7 +90,17 @@ class FormWidget final : public QWidget, public FacePainter {
   void Resize(QRect geometry) {
     FixSteadySides(geometry.size());
     Place(geometry);
-    buffer_.Resized(geometry.size());
+  }
+  // A resize that keeps the place asks for the size alone: with the place
+  // asked last it would undo a move the window manager made to answer an
+  // earlier step (xfwm4 and openbox keep a window that grows past the
+  // screen's edge on it). The toolkit then takes the new size from the window
+  // system's report, as it takes a manager's resize (docs/developers.md).
+  void ResizeInPlace(QRect geometry) {
+    xcb_connection_t* c = XConnection();
+    if (c == nullptr || !isVisible()) return Resize(geometry);
+    FixSteadySides(geometry.size());
+    ResizeWindowOnRoot(c, static_cast<xcb_window_t>(winId()), geometry.width(), geometry.height());
   }
   // The toolkit fills the half of a request that did not change from the
   // window system's last report, which a move or step still on its way has not
@@ -112,6 +123,12 @@ class FormWidget final : public QWidget, public FacePainter {
   void MoveAsked(QPoint to) { place_.Asked(to); }
 
  protected:
+  // Whoever asked for the size, the form or a window manager, the buffer
+  // follows it once the window has it.
+  void resizeEvent(QResizeEvent* e) override {
+    buffer_.Resized(e->size());
+    QWidget::resizeEvent(e);
+  }
   void paintEvent(QPaintEvent* e) override {
     Guarded(
         [&] {
@@ -228,12 +245,15 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   left_ = left, top_ = top, width_ = width, height_ = height;
   FormWidget* w = Window(this);
   // The window's own place, not its frame's: a manager may put a frame round
-  // even a frameless window. Each request carries both the place and the size
-  // asked for last, so that neither undoes the other while still unanswered.
+  // even a frameless window. A move carries the size asked for last as well,
+  // so that a step still unanswered is not undone; a resize that keeps the
+  // place carries no place at all.
   const QRect asked(QPoint(left_, top_), QSize(std::max(GetClientWidth(), 0), std::max(GetClientHeight(), 0)));
   if (moved && w->isVisible()) w->MoveAsked(asked.topLeft());
-  if (resized)
+  if (moved && resized)
     w->Resize(asked);
+  else if (resized)
+    w->ResizeInPlace(asked);
   else if (moved)
     w->Place(asked);
 }

@@ -137,6 +137,12 @@ void PlaceWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y, i
   xcb_flush(c);
 }
 
+void ResizeWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int width, int height) {
+  const uint32_t size[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  xcb_flush(c);
+}
+
 bool HoldPointer(xcb_connection_t* c, xcb_window_t window) {
   // Owner events: our own windows still get theirs; the rest go nowhere.
   xcb_grab_pointer_reply_t* reply =

@@ -67,6 +67,11 @@ void MoveWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y);
 // as the toolkit's own request for that geometry carries it, past the toolkit.
 void PlaceWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int x, int y, int width, int height);
 
+// Asks for a top-level `window` at `width` x `height`, wherever it stands: the
+// request carries no place, so a window manager's own place for the window
+// (one kept on the screen) is left as it is.
+void ResizeWindowOnRoot(xcb_connection_t* c, xcb_window_t window, int width, int height);
+
 // Takes the pointer for `window` until xcb_ungrab_pointer, its events still
 // going to our windows; false where another client holds it.
 bool HoldPointer(xcb_connection_t* c, xcb_window_t window);
