@@ -30,69 +30,64 @@ struct Press {
 };
 constexpr Press kStep{XK_Next, 0, 10}, kNudgeRight{XK_Right, 10, 0};
 
-struct Growth {
-  const char* name;
+// A guide opened with its far edge 5 pixels inside the 1920 x 1080 screen:
+// every step of ten then takes it past the edge.
+struct GuideAtTheEdge {
   const char* binary;
   bool upright_lines;  // the column guide's extent is its width
-  // Where it opens and how long, its far edge 5 pixels inside the 1920 x 1080
-  // screen: every step of ten then takes it past the edge.
-  std::vector<std::string> arguments;
+  const char* at;
+  const char* extent_option;
   int extent;
-  std::vector<Press> presses;
   bool drop_down_focused;  // the column guide's drop-down has the focus at start
   int read_at;             // the column (row guide) or row (column guide) the lines are read along
+  std::vector<std::string> Arguments() const { return {"--at", at, extent_option, std::to_string(extent)}; }
+};
+
+const GuideAtTheEdge kRowGuideAtTheEdge{ROWGUIDE_BINARY, false, "600,400", "--height", 675, false, 300};
+const GuideAtTheEdge kColumnGuideAtTheEdge{COLGUIDE_BINARY, true, "915,279", "--width", 1000, true, 100};
+
+struct Growth {
+  const char* name;
+  const GuideAtTheEdge* guide;
+  std::vector<Press> presses;
 };
 
 const Growth kGrowths[] = {
-    {"rowguide_two", ROWGUIDE_BINARY, false, {"--at", "600,400", "--height", "675"}, 675, {kStep, kStep}, false, 300},
-    {"rowguide_four",
-     ROWGUIDE_BINARY,
-     false,
-     {"--at", "600,400", "--height", "675"},
-     675,
-     {kStep, kStep, kStep, kStep},
-     false,
-     300},
-    {"colguide_two", COLGUIDE_BINARY, true, {"--at", "915,279", "--width", "1000"}, 1000, {kStep, kStep}, true, 100},
+    {"rowguide_two", &kRowGuideAtTheEdge, {kStep, kStep}},
+    {"rowguide_four", &kRowGuideAtTheEdge, {kStep, kStep, kStep, kStep}},
+    {"colguide_two", &kColumnGuideAtTheEdge, {kStep, kStep}},
     // Nudges and steps in turn, each asked before the one before it is
     // answered: a step takes no nudge back.
-    {"rowguide_nudge_step",
-     ROWGUIDE_BINARY,
-     false,
-     {"--at", "600,400", "--height", "675"},
-     675,
-     {kNudgeRight, kStep, kNudgeRight, kStep},
-     false,
-     300},
+    {"rowguide_nudge_step", &kRowGuideAtTheEdge, {kNudgeRight, kStep, kNudgeRight, kStep}},
 };
 
 void PrintTo(const Growth* g, std::ostream* os) { *os << g->name; }
 
 class ManagerMoves : public ::testing::TestWithParam<const Growth*> {
  protected:
-  GuideWindow Started() { return GuideWindow(growth.binary, Desktop{.arguments = growth.arguments}); }
+  GuideWindow Started() { return GuideWindow(guide.binary, Desktop{.arguments = guide.Arguments()}); }
   void ReadyForKeys(GuideWindow& g) {
     desk::MovePointer(g.x(), {5, 5});
-    if (!growth.drop_down_focused) return;
+    if (!guide.drop_down_focused) return;
     // Out of the column guide's drop-down: its keys are the window's from
     // here, once a step there and back has come through.
     desk::KeyTap(g.x(), XK_Escape);
     desk::KeyTap(g.x(), XK_Next);
-    ASSERT_TRUE(g.WaitFor([&] { return Extent(g) == growth.extent + 1; })) << g.Geometry();
+    ASSERT_TRUE(g.WaitFor([&] { return Extent(g) == guide.extent + 1; })) << g.Geometry();
     desk::KeyTap(g.x(), XK_Prior);
-    ASSERT_TRUE(g.WaitFor([&] { return Extent(g) == growth.extent; })) << g.Geometry();
+    ASSERT_TRUE(g.WaitFor([&] { return Extent(g) == guide.extent; })) << g.Geometry();
   }
   int Extent(GuideWindow& g) {
     const Rect r = g.Geometry();
-    return growth.upright_lines ? r.width : r.height;
+    return guide.upright_lines ? r.width : r.height;
   }
   // Where the blue lines stand across the window on the screen.
   std::vector<int> LinesNow(GuideWindow& g) {
     const desk::Image shot = g.Shot();
-    if (!growth.upright_lines) return RowsOfColour(shot, growth.read_at, kBlue);
+    if (!guide.upright_lines) return RowsOfColour(shot, guide.read_at, kBlue);
     std::vector<int> at;
     for (int x = 0; x < shot.width(); ++x)
-      if (shot.pixel(x, growth.read_at) == kBlue) at.push_back(x);
+      if (shot.pixel(x, guide.read_at) == kBlue) at.push_back(x);
     return at;
   }
   ::testing::AssertionResult EdgeLinesShown(GuideWindow& g) {
@@ -103,7 +98,7 @@ class ManagerMoves : public ::testing::TestWithParam<const Growth*> {
     for (int at : seen) failure << " " << at;
     return failure;
   }
-  int AcrossOf(GuideWindow& g) { return growth.upright_lines ? g.Origin().y : g.Origin().x; }
+  int AcrossOf(GuideWindow& g) { return guide.upright_lines ? g.Origin().y : g.Origin().x; }
   void PressThroughTheSeat(GuideWindow& g, const Press& press) { desk::KeyTap(g.x(), press.key, ShiftMask); }
   // The same key through the X server the guide runs on, not a window
   // manager's seat: under mutter, which is the seat, a stopped mutter passes
@@ -119,14 +114,15 @@ class ManagerMoves : public ::testing::TestWithParam<const Growth*> {
   }
 
   const Growth& growth = *GetParam();
+  const GuideAtTheEdge& guide = *growth.guide;
 };
 
 TEST_P(ManagerMoves, PressesFasterThanTheManagerAnswersEndWhereSlowOnesDo) {
   GuideWindow slow = Started();
   if (!slow.x().has_window_manager()) GTEST_SKIP() << "no window manager to move the window";
   ASSERT_NO_FATAL_FAILURE(ReadyForKeys(slow));
-  ASSERT_EQ(Extent(slow), growth.extent);
-  int extent = growth.extent, across = AcrossOf(slow);
+  ASSERT_EQ(Extent(slow), guide.extent);
+  int extent = guide.extent, across = AcrossOf(slow);
   for (const Press& press : growth.presses) {
     PressThroughTheSeat(slow, press);
     extent += press.longer, across += press.across;
@@ -140,7 +136,7 @@ TEST_P(ManagerMoves, PressesFasterThanTheManagerAnswersEndWhereSlowOnesDo) {
   // within the second the program gives a manager to answer.
   GuideWindow fast = Started();
   ASSERT_NO_FATAL_FAILURE(ReadyForKeys(fast));
-  ASSERT_EQ(Extent(fast), growth.extent);
+  ASSERT_EQ(Extent(fast), guide.extent);
   kill(fast.x().wm_pid(), SIGSTOP);
   for (const Press& press : growth.presses) PressPastTheSeat(fast, press);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
